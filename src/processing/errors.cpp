@@ -21,7 +21,7 @@ public:
 std::string describe(FileError::Action action, const std::filesystem::path& file)
 {
     const char* verb = action == FileError::Action::read ? "Could not read " : "Could not write ";
-    return verb + display_path(file);
+    return verb + (file.empty() ? std::string("an empty file name") : display_path(file));
 }
 
 }  // namespace

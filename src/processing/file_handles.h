@@ -51,8 +51,10 @@ private:
 class OutputFile {
 public:
     enum class Mode { truncate, append };
-    OutputFile(const std::filesystem::path& file, Mode mode);
+    // Failures name `shown_as` when given: a temporary reports its target.
+    OutputFile(const std::filesystem::path& file, Mode mode, const std::filesystem::path& shown_as = {});
     OutputFile(OutputFile&&) noexcept = default;
+    OutputFile& operator=(OutputFile&&) noexcept = default;
     ~OutputFile() = default;  // an unclosed file is dropped; its content is not promised
 
     void put(const char* data, std::size_t size);
@@ -66,6 +68,7 @@ private:
     void flush();
 
     std::filesystem::path file_;
+    std::filesystem::path shown_as_;
     FileDescriptor fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
