@@ -291,7 +291,7 @@ TEST_F(SettingsFile, AFailedWriteComesAfterTheEntryAndLeavesTheEarlierFile)
     ::setrlimit(RLIMIT_FSIZE, &small);
     const std::string error = error_of([&] { config_save("extension", "nc", "User", sink_, file_); });
     ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_NE(error.find("Could not write"), std::string::npos) << error;
+    EXPECT_EQ(error, "Could not write " + file_.string() + ": File too large");
     EXPECT_EQ(log_, std::vector<std::string>{"The EXTENSION was updated\n"});
     EXPECT_EQ(contents(), "[User]\nextension = gcode\n");
     EXPECT_EQ(folder_names(), std::vector<std::string>{"Ketrun.ini"});
