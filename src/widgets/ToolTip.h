@@ -1,6 +1,7 @@
 // A hover tooltip for any control: a small borderless window next to the
 // control while the pointer rests on it, hidden when the pointer leaves or
 // after `time` milliseconds. Knows nothing of the rest of the program.
+// A ToolTip is a child of its control and dies with it.
 #pragma once
 
 #include <QObject>
@@ -13,16 +14,21 @@
 
 #include <optional>
 
+// A font as (family, size in points, style), e.g. ("arial", "8", "normal").
+// Defined outside ToolTip because a nested struct's member defaults can't be
+// used in the enclosing class's default arguments; use it as ToolTip::Font.
+struct ToolTipFont {
+    QString family = QStringLiteral("arial");
+    QString size = QStringLiteral("8");
+    QString style = QStringLiteral("normal");
+    bool operator==(const ToolTipFont&) const = default;
+};
+
 class ToolTip : public QObject {
     Q_OBJECT
 
 public:
-    // A font as (family, size in points, style), e.g. ("arial", "8", "normal").
-    struct Font {
-        QString family = QStringLiteral("arial");
-        QString size = QStringLiteral("8");
-        QString style = QStringLiteral("normal");
-    };
+    using Font = ToolTipFont;
     // For config(): each option that is set replaces the current one.
     struct Options {
         std::optional<QString> text;
@@ -38,7 +44,11 @@ public:
     void config(const Options& options);
     static QString version_info();
 
+    // Shows a new tooltip window beside the control (the pointer entered it).
+    // A colour or font Qt can't use prints a short trace on standard output
+    // and leaves nothing on screen.
     void Show();
+    // Destroys the current tooltip window, if there still is one.
     void Hide();
 
     QWidget* widget() const { return widget_; }
@@ -53,6 +63,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Throws std::invalid_argument when a colour or the font can't be used.
+    void add_label(QWidget* window) const;
+
     QWidget* widget_;
     QString text_;
     int time_;
