@@ -23,18 +23,18 @@ QColor to_colour(const QString& name, const char* option)
 
 // The size is in points, or in pixels when negative (0 keeps the default);
 // the style is any of the words normal, roman, bold, italic, underline, overstrike.
-QFont to_qfont(const ToolTip::Font& spec)
+QFont to_qfont(const ToolTip::Font& wanted)
 {
     bool is_number = false;
-    const int size = spec.size.trimmed().toInt(&is_number);
+    const int size = wanted.size.trimmed().toInt(&is_number);
     if (!is_number)
-        throw std::invalid_argument("font size \"" + spec.size.toStdString() + "\" is not a number");
-    QFont font(spec.family);
+        throw std::invalid_argument("font size \"" + wanted.size.toStdString() + "\" is not a number");
+    QFont font(wanted.family);
     if (size > 0)
         font.setPointSize(size);
     else if (size < 0)
         font.setPixelSize(-size);
-    for (const QString& word : spec.style.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : wanted.style.split(u' ', Qt::SkipEmptyParts)) {
         if (word == u"bold")
             font.setBold(true);
         else if (word == u"italic")
