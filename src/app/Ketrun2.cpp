@@ -1,13 +1,12 @@
-// Placeholder until the main window lands: shows an empty window titled Ketrun.
+// Ketrun: rewrites F-Engrave G-code files and joins the files of one job.
+#include "app/main_window.h"
+#include "app/startup.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Ketrun");
-    window.resize(1250, 540);
-    window.show();
-    return app.exec();
+    const auto window = ketrun::start_up();
+    return QApplication::exec();
 }

@@ -1,0 +1,51 @@
+#include "app/error_window.h"
+
+#include "app/widget_looks.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <exception>
+#include <iostream>
+
+namespace ketrun {
+
+QWidget* popup(const QString& msg)
+{
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("popup"));
+    window->setWindowTitle(QStringLiteral("Error!"));
+
+    auto* message = new QLabel(msg);
+    message->setAlignment(Qt::AlignCenter);
+    message->setTextFormat(Qt::PlainText);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    set_width_in_characters(ok, 9);
+    QObject::connect(ok, &QPushButton::clicked, window, &QWidget::close);
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(message);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    window->resize(350, 100);
+    window->show();
+    return window;
+}
+
+void run_command(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << std::endl;
+        popup(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+}  // namespace ketrun

@@ -1,0 +1,124 @@
+// The main window. It is the program's state: the slot displays, the setting
+// displays and the check box hold the current choices, which the commands
+// change and the Start command reads.
+#pragma once
+
+#include "processing/log_sink.h"
+#include "processing/processing_run.h"
+#include "settings/settings_file.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+class QCheckBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace ketrun {
+
+class MessageList;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Shows the values of `defaults` in the setting displays and the check box.
+    explicit MainWindow(const Settings& defaults, QWidget* parent = nullptr);
+
+    // `param` is a slot key: first_file, vclean_file, clean_file, begin_file or end_file.
+    void select_file(const QString& param);
+    // `thing` is a settings key: extension, commentchar or toolchange.
+    void user_input(const QString& thing);
+    void check_box();
+    void toggle_check();
+    void config_read_user();
+    void config_default_save();
+    void start_button();
+    void exit_program();
+
+    // Appends `entry`, in the system's encoding, to the message list.
+    void log(std::string_view entry);
+    // The slots, settings and flag as a run reads them.
+    RunSnapshot snapshot() const;
+
+private:
+    struct FileSlot;
+    struct SettingRow;
+    struct ChecklistLine;
+    static const FileSlot file_slots[5];
+    static const SettingRow setting_rows[3];
+    static const ChecklistLine checklist_lines[10];
+
+    void set_looks();
+    QGridLayout* create_grid();
+    void create_file_rows(QGridLayout* grid);
+    void create_setting_rows(QGridLayout* grid, const Settings& defaults);
+    void create_check_box(QGridLayout* grid, bool concatenate);
+    void create_message_list(QGridLayout* grid);
+    void create_checklist(QGridLayout* grid);
+    void create_bottom_buttons(QGridLayout* grid);
+    void create_menus();
+    void create_file_menu();
+    void create_input_menu();
+    void create_start_menu();
+    void create_help_menu();
+    QMenu* add_menu(const QString& title);
+    QPushButton* add_button(QGridLayout* grid, int row, int column, const QString& name, const QString& text,
+                            int characters);
+
+    const FileSlot& file_slot(const QString& key) const;
+    const SettingRow& setting_row(const QString& key) const;
+    std::optional<std::filesystem::path> slot_path(const FileSlot& slot) const;
+    QString dialog_folder(const FileSlot& slot) const;
+    LogSink log_sink();
+    void save_flag(std::string_view section);
+
+    QLabel* first_file = nullptr;
+    QLabel* vclean_file = nullptr;
+    QLabel* clean_file = nullptr;
+    QLabel* begin_file = nullptr;
+    QLabel* end_file = nullptr;
+    QPushButton* first_file_button = nullptr;
+    QPushButton* vclean_button = nullptr;
+    QPushButton* clean_button = nullptr;
+    QPushButton* begin_file_button = nullptr;
+    QPushButton* end_file_button = nullptr;
+
+    QLabel* gyro = nullptr;
+    QLabel* pizza = nullptr;
+    QLabel* cod = nullptr;
+    QPushButton* extension_button = nullptr;
+    QPushButton* commentchar_button = nullptr;
+    QPushButton* toolchange_button = nullptr;
+
+    QCheckBox* checkb = nullptr;  // its state is the concatenation flag
+    MessageList* output = nullptr;
+    QScrollBar* scroller = nullptr;
+
+    QFrame* instruction_frame = nullptr;
+    QLabel* instruction1_label = nullptr;
+    QLabel* instruction2_label = nullptr;
+    QLabel* instruction3_label = nullptr;
+    QLabel* instruction4_label = nullptr;
+    QLabel* instruction5_label = nullptr;
+    QLabel* instruction6_label = nullptr;
+    QLabel* instruction7_label = nullptr;
+    QLabel* instruction8_label = nullptr;
+    QLabel* instruction9_label = nullptr;
+    QLabel* instruction10_label = nullptr;
+
+    QPushButton* exit_button = nullptr;
+    QPushButton* startb = nullptr;
+
+    QString last_folder_;  // the folder of the file chosen last in this run
+};
+
+}  // namespace ketrun

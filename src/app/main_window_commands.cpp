@@ -1,0 +1,180 @@
+// The commands of the main window's buttons, check box and menu entries.
+#include "app/main_window.h"
+
+#include "app/error_window.h"
+#include "app/main_window_rows.h"
+#include "app/message_list.h"
+#include "app/text_conversion.h"
+#include "app/widget_looks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+
+#include <stdexcept>
+
+namespace ketrun {
+
+namespace {
+
+void gray(QLabel* line)
+{
+    set_text_colour(line, QColor(u"gray"));
+}
+
+const char* yes_no(bool on)
+{
+    return on ? "Yes" : "No";
+}
+
+}  // namespace
+
+void MainWindow::select_file(const QString& param)
+{
+    const FileSlot& slot = file_slot(param);
+    const QString file = QFileDialog::getOpenFileName(this, QString(), dialog_folder(slot),
+                                                      QStringLiteral("ngc files (*.ngc);;all files (*.*)"));
+    if (file.isEmpty())
+        return;  // cancelled: the slot keeps what it had
+    last_folder_ = QFileInfo(file).absolutePath();
+    (this->*slot.display)->setText(file);
+    gray(this->*slot.line);
+    output->append(QString::fromLatin1(slot.entry));
+}
+
+void MainWindow::user_input(const QString& thing)
+{
+    const SettingRow& setting = setting_row(thing);
+    bool confirmed = false;
+    const QString value = QInputDialog::getText(this, QStringLiteral("Changing ") + thing,
+                                                QStringLiteral("Enter the value for ") + thing + u':',
+                                                QLineEdit::Normal, QString(), &confirmed);
+    if (!confirmed)
+        return;
+    (this->*setting.display)->setText(value);
+    run_command([&] {
+        config_save(to_local(thing), to_local(value), user_section, log_sink());
+        gray(this->*setting.line);
+    });
+}
+
+void MainWindow::check_box()
+{
+    run_command([this] {
+        save_flag(user_section);
+        gray(instruction7_label);
+    });
+}
+
+// Switches the flag as a click on the check box does.
+void MainWindow::toggle_check()
+{
+    checkb->setChecked(!checkb->isChecked());
+    check_box();
+}
+
+void MainWindow::config_read_user()
+{
+    run_command([this] {
+        const Settings user = read_settings(user_section);
+        gyro->setText(QString::fromLocal8Bit(user.extension));
+        pizza->setText(QString::fromLocal8Bit(user.commentchar));
+        cod->setText(QString::fromLocal8Bit(user.toolchange));
+        checkb->setChecked(user.concatenate);
+    });
+}
+
+void MainWindow::config_default_save()
+{
+    run_command([this] {
+        for (const SettingRow& setting : setting_rows)
+            config_save(setting.key, to_local((this->*setting.display)->text()), default_section, log_sink());
+        save_flag(default_section);
+        log("The DEFAULT settings were updated\n");
+    });
+}
+
+void MainWindow::start_button()
+{
+    run_command([this] { run_processing(snapshot(), log_sink()); });
+}
+
+// Ends the program, also while Help or error windows are open.
+void MainWindow::exit_program()
+{
+    close();
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void MainWindow::log(std::string_view entry)
+{
+    output->append(QString::fromLocal8Bit(entry.data(), static_cast<qsizetype>(entry.size())));
+}
+
+RunSnapshot MainWindow::snapshot() const
+{
+    RunSnapshot run;
+    run.main = slot_path(file_slots[0]);
+    run.vclean = slot_path(file_slots[1]);
+    run.clean = slot_path(file_slots[2]);
+    run.start = slot_path(file_slots[3]);
+    run.end = slot_path(file_slots[4]);
+    run.extension = to_local(gyro->text());
+    run.commentchar = to_local(pizza->text());
+    run.toolchange = to_local(cod->text());
+    run.concatenate = checkb->isChecked();
+    return run;
+}
+
+const MainWindow::FileSlot& MainWindow::file_slot(const QString& key) const
+{
+    for (const FileSlot& slot : file_slots)
+        if (key == QLatin1StringView(slot.key))
+            return slot;
+    throw std::invalid_argument("No file slot named " + to_local(key));
+}
+
+const MainWindow::SettingRow& MainWindow::setting_row(const QString& key) const
+{
+    for (const SettingRow& setting : setting_rows)
+        if (key == QLatin1StringView(setting.key))
+            return setting;
+    throw std::invalid_argument("No setting named " + to_local(key));
+}
+
+// A slot is set while its display shows anything but its placeholder, an empty text included.
+std::optional<std::filesystem::path> MainWindow::slot_path(const FileSlot& slot) const
+{
+    const QString text = (this->*slot.display)->text();
+    if (text == QLatin1StringView(slot.placeholder))
+        return std::nullopt;
+    return to_path(text);
+}
+
+// The file dialog opens in the folder of the slot's file, or else in the
+// folder chosen last, or else in the working directory.
+QString MainWindow::dialog_folder(const FileSlot& slot) const
+{
+    const QString current = (this->*slot.display)->text();
+    if (current != QLatin1StringView(slot.placeholder) && !current.isEmpty())
+        return QFileInfo(current).absolutePath();
+    return last_folder_.isEmpty() ? QDir::currentPath() : last_folder_;
+}
+
+LogSink MainWindow::log_sink()
+{
+    return [this](std::string_view entry) { log(entry); };
+}
+
+void MainWindow::save_flag(std::string_view section)
+{
+    config_save("concatenate", yes_no(checkb->isChecked()), section, log_sink());
+}
+
+}  // namespace ketrun

@@ -1,0 +1,45 @@
+#include "app/startup.h"
+
+#include "app/main_window.h"
+#include "app/tooltips.h"
+#include "settings/settings_file.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace ketrun {
+
+namespace {
+
+// "Could not read the Default settings: <what was wrong>. The factory values are shown instead."
+std::string problems_entry(const std::vector<std::string>& problems)
+{
+    std::string entry = "Could not read the Default settings:";
+    for (const std::string& problem : problems)
+        entry += " " + problem + (problem.ends_with('.') ? "" : ".");
+    return entry + " The factory values are shown instead.\n";
+}
+
+}  // namespace
+
+std::unique_ptr<MainWindow> start_up()
+{
+    std::vector<std::string> problems;
+    try {
+        check_configfile();
+    } catch (const std::exception& failure) {
+        problems.emplace_back(failure.what());
+    }
+    StartupSettings defaults = read_startup_defaults();
+    problems.insert(problems.end(), defaults.problems.begin(), defaults.problems.end());
+
+    auto window = std::make_unique<MainWindow>(defaults.values);
+    attach_tooltips(*window);
+    if (!problems.empty())
+        window->log(problems_entry(problems));
+    window->show();
+    return window;
+}
+
+}  // namespace ketrun

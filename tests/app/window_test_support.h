@@ -1,0 +1,202 @@
+// What the window tests share: a working folder of their own, the real modal
+// dialogs answered as a user would, and a look at the windows left open.
+#pragma once
+
+#include "app/message_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace test_support {
+
+// A temporary folder that is the working directory while it lives.
+class WorkingFolder {
+public:
+    WorkingFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Keeps what Qt's own dialogs remember between uses (QtProject.conf) in a
+// temporary folder instead of the user's configuration, while it lives.
+class QtSettingsFolder {
+public:
+    QtSettingsFolder()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline QByteArray read_bytes(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot open>");
+}
+
+inline bool write_bytes(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Text as the program writes it: with the platform's line ends.
+inline QByteArray native(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace("\n", "\r\n");
+#endif
+    return text;
+}
+
+// The named child of `parent`; a missing one ends the test program, as the
+// test can't go on without it.
+template <class Widget>
+Widget* child(const QObject& parent, const QString& name)
+{
+    auto* found = parent.findChild<Widget*>(name);
+    if (!found)
+        qFatal("No child named %s", qPrintable(name));
+    return found;
+}
+
+inline QStringList entries(const QWidget& window)
+{
+    return child<ketrun::MessageList>(window, QStringLiteral("output"))->entries();
+}
+
+// The visible top-level windows titled `title`.
+inline QWidgetList windows_titled(const QString& title)
+{
+    QWidgetList found;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == title)
+            found << window;
+    return found;
+}
+
+// Deletes what is left of closed windows; returns the windows still open
+// (by title or object name), then closes and deletes them.
+inline QStringList close_leftover_windows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        names << (window->windowTitle().isEmpty() ? window->objectName() : window->windowTitle());
+        delete window;
+    }
+    return names;
+}
+
+// The entry `text` of the menu `title` in `window`'s menu bar.
+inline QAction* menu_entry(const QWidget& window, const QString& title, const QString& text)
+{
+    for (QAction* menu : child<QMenuBar>(window, QString())->actions())
+        if (menu->text() == title && menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == text)
+                    return entry;
+    qFatal("No entry %s in menu %s", qPrintable(text), qPrintable(title));
+}
+
+// Answers the modal dialog of type Dialog that opens next, as soon as it is
+// the active modal widget, with `answer`.
+template <class Dialog>
+class DialogAnswer {
+public:
+    explicit DialogAnswer(std::function<void(Dialog*)> answer) : answer_(std::move(answer))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                poll_.stop();
+                answered_ = true;
+                answer_(dialog);
+            }
+        });
+        poll_.start(0);
+    }
+    bool answered() const { return answered_; }
+
+private:
+    std::function<void(Dialog*)> answer_;
+    QTimer poll_;
+    bool answered_ = false;
+};
+
+// What the file dialog showed when it was answered.
+struct FileDialogSeen {
+    bool opened = false;
+    QString folder;
+    QStringList filters;
+};
+
+// Runs `open` (a click or a menu entry that opens the file dialog) and picks
+// `file` in it, or cancels it when `file` is empty.
+inline FileDialogSeen pick_file(const std::function<void()>& open, const std::optional<QString>& file)
+{
+    FileDialogSeen seen;
+    DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
+        seen.folder = dialog->directory().absolutePath();
+        seen.filters = dialog->nameFilters();
+        if (file) {
+            dialog->selectFile(*file);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    open();
+    seen.opened = answer.answered();
+    return seen;
+}
+
+// What the text dialog showed when it was answered.
+struct TextDialogSeen {
+    bool opened = false;
+    QString title;
+    QString prompt;
+    QString first_text;
+};
+
+// Runs `open` and enters `text` in the text dialog, or cancels it when there is no text.
+inline TextDialogSeen enter_text(const std::function<void()>& open, const std::optional<QString>& text)
+{
+    TextDialogSeen seen;
+    DialogAnswer<QInputDialog> answer([&](QInputDialog* dialog) {
+        seen.title = dialog->windowTitle();
+        seen.prompt = dialog->labelText();
+        seen.first_text = dialog->textValue();
+        if (text) {
+            dialog->setTextValue(*text);
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    open();
+    seen.opened = answer.answered();
+    return seen;
+}
+
+}  // namespace test_support
