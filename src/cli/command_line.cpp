@@ -1,0 +1,115 @@
+#include "cli/command_line.h"
+
+#include "processing/version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <string_view>
+
+namespace ketrun::cli {
+namespace {
+
+constexpr std::string_view program = "ketrun-cli";
+
+struct TextOption {
+    const char* name;
+    std::optional<std::string> CommandLine::*field;
+    const char* type;
+    const char* help;
+};
+
+constexpr TextOption text_options[] = {
+    {"--vclean", &CommandLine::vclean, "FILE", "V-CLEAN file: its own output, or joined after MAIN"},
+    {"--clean", &CommandLine::clean, "FILE", "CLEAN file: its own output, or joined after the tool change"},
+    {"--start", &CommandLine::start, "FILE", "START file, put in front of the joined file"},
+    {"--end", &CommandLine::end, "FILE", "END file, appended last to the joined file"},
+    {"--extension", &CommandLine::extension, "EXT", "extension of the written files, without the dot"},
+    {"--commentchar", &CommandLine::commentchar, "TEXT", "comment character (may be empty)"},
+    {"--toolchange", &CommandLine::toolchange, "CODE", "tool-change code line (may be empty)"},
+};
+
+constexpr const char* footer =
+    "Settings not given here come from the Default section of Ketrun.ini in the\n"
+    "working directory, or are the factory values when there is no such file.\n"
+    "Each MAIN file gets a run of its own, in the order given.\n"
+    "Exit status: 0 done, 1 a run failed or was refused, 2 usage error.";
+
+bool takes_text(std::string_view name)
+{
+    return std::any_of(std::begin(text_options), std::end(text_options),
+                       [name](const TextOption& option) { return option.name == name; });
+}
+
+// CLI11 reads "--name=" like "--name" and then takes the next argument as the
+// value; here it gives the option an empty value, as in GNU tools. CLI11 wants
+// the arguments in reverse order.
+std::vector<std::string> reversed_arguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> args;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        options_ended = options_ended || arg == "--";
+        if (!options_ended && arg.ends_with('=') && takes_text(arg.substr(0, arg.size() - 1))) {
+            args.emplace_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.emplace_back(arg);
+        }
+    }
+    std::reverse(args.begin(), args.end());
+    return args;
+}
+
+int usage_error(const CLI::App& app, std::string_view message)
+{
+    std::cerr << program << ": " << message << '\n' << app.help();
+    return exit_usage;
+}
+
+}  // namespace
+
+std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv)
+{
+    CommandLine line;
+    CLI::App app{"Rewrites F-Engrave G-code: every \"(\" of a comment line gets the comment\n"
+                 "character in front, under a new extension; can join a job's files into one.",
+                 std::string(program)};
+    app.set_version_flag("--version", std::string(program) + " " + version);
+    app.add_option("MAIN", line.mains, "MAIN G-code file(s), each converted in a run of its own")
+        ->type_name("FILE");
+    for (const TextOption& option : text_options) {
+        app.add_option(option.name, line.*option.field, option.help)
+            ->type_name(option.type)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    // Two plain flags, the last one given wins.
+    CLI::Option* join = app.add_flag("--concatenate")
+                            ->description("join mode: one file from all the slots")
+                            ->disable_flag_override();
+    CLI::Option* separate = app.add_flag("--no-concatenate")
+                                ->description("separate mode: a file each for MAIN, V-CLEAN, CLEAN")
+                                ->disable_flag_override();
+    app.add_flag("-q,--quiet", line.quiet, "print no entries");
+    app.footer(footer);
+
+    try {
+        std::vector<std::string> args = reversed_arguments(argc, argv);
+        app.parse(args);
+    } catch (const CLI::Success& e) {  // --help, --version
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return usage_error(app, e.what());
+    }
+    if (line.mains.empty())
+        return usage_error(app, "No MAIN file selected.");
+    for (const CLI::Option* option : app.parse_order()) {
+        if (option == join || option == separate)
+            line.concatenate = option == join;
+    }
+    return line;
+}
+
+}  // namespace ketrun::cli

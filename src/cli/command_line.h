@@ -1,0 +1,31 @@
+// What ketrun-cli is asked to do, as parsed from its arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ketrun::cli {
+
+// Each optional value is unset when its option was not given; the settings
+// file (or the factory value) fills it then.
+struct CommandLine {
+    std::vector<std::string> mains;
+    std::optional<std::string> vclean, clean, start, end;
+    std::optional<std::string> extension, commentchar, toolchange;
+    std::optional<bool> concatenate;
+    bool quiet = false;
+};
+
+// Exit statuses of ketrun-cli.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+
+// Parses the arguments. Returns what to run, or the exit status when the
+// command ends here: after --help or --version (printed on standard output),
+// or after a usage error (the message and the usage on standard error).
+std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv);
+
+}  // namespace ketrun::cli

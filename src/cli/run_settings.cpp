@@ -1,0 +1,50 @@
+#include "cli/run_settings.h"
+
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace ketrun::cli {
+namespace {
+
+// A value the command line left open: read from the file, or the factory
+// value with a warning when the file has no readable value for it.
+template <class T, class Read>
+T from_file(std::string_view key, const T& factory, Read read, std::ostream& warnings)
+{
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        warnings << "ketrun-cli: warning: " << e.what() << "; using the factory value of " << key << '\n';
+        return factory;
+    }
+}
+
+}  // namespace
+
+Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file)
+{
+    Settings settings = factory_settings(default_section);
+    std::error_code ec;
+    // A file that can't even be examined still exists as far as we know; its reads will say why.
+    const bool have_file = std::filesystem::exists(file, ec) || ec;
+    auto text = [&](std::string_view key, const std::optional<std::string>& given, std::string& value) {
+        if (given)
+            value = *given;
+        else if (have_file)
+            value = from_file(key, value, [&] { return config_read_text(key, default_section, file); }, warnings);
+    };
+    text("extension", line.extension, settings.extension);
+    text("commentchar", line.commentchar, settings.commentchar);
+    text("toolchange", line.toolchange, settings.toolchange);
+    if (line.concatenate)
+        settings.concatenate = *line.concatenate;
+    else if (have_file)
+        settings.concatenate = from_file("concatenate", settings.concatenate,
+                                         [&] { return config_read_flag("concatenate", default_section, file); },
+                                         warnings);
+    return settings;
+}
+
+}  // namespace ketrun::cli

@@ -1,0 +1,19 @@
+// The settings the runs use.
+#pragma once
+
+#include "cli/command_line.h"
+#include "settings/settings_file.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace ketrun::cli {
+
+// Each setting comes from the command line, else from the Default section of
+// `file` when that file exists, else is the factory value. A key needed from
+// the file that can't be read falls back to its factory value with one line on
+// `warnings`. The file is only read, never created or written.
+Settings resolve_settings(const CommandLine& line, std::ostream& warnings,
+                          const std::filesystem::path& file = settings_file_name);
+
+}  // namespace ketrun::cli
