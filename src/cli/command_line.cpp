@@ -79,7 +79,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                  std::string(program)};
     app.set_version_flag("--version", std::string(program) + " " + version);
     app.add_option("MAIN", line.mains, "MAIN G-code file(s), each converted in a run of its own")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->required();
     for (const TextOption& option : text_options) {
         app.add_option(option.name, line.*option.field, option.help)
             ->type_name(option.type)
@@ -100,11 +101,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         app.parse(args);
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
+    } catch (const CLI::RequiredError&) {  // MAIN is the one required argument
+        return usage_error(app, "No MAIN file selected.");
     } catch (const CLI::ParseError& e) {
         return usage_error(app, e.what());
     }
-    if (line.mains.empty())
-        return usage_error(app, "No MAIN file selected.");
     for (const CLI::Option* option : app.parse_order()) {
         if (option == join || option == separate)
             line.concatenate = option == join;

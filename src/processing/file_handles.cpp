@@ -90,7 +90,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
 OutputFile::OutputFile(const std::filesystem::path& file, Mode mode, const std::filesystem::path& shown_as)
     : file_(file), shown_as_(shown_as.empty() ? file : shown_as), buffer_(new char[io_block_size])
 {
-    const int how = mode == Mode::append ? O_APPEND : O_TRUNC;
+    const int how = mode == Mode::append ? O_APPEND : 0;
     fd_ = FileDescriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | how, 0666));
     if (fd_.get() < 0)
         throw_errno(Action::write, shown_as_);

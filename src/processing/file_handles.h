@@ -50,7 +50,9 @@ private:
 // the file, so unchanged runs of an input are not copied twice.
 class OutputFile {
 public:
-    enum class Mode { truncate, append };
+    // fresh: a file just created empty (a TempFile). It is not opened with
+    // O_TRUNC, which on ext4 makes close() wait for the whole file's writeback.
+    enum class Mode { fresh, append };
     // Failures name `shown_as` when given: a temporary reports its target.
     OutputFile(const std::filesystem::path& file, Mode mode, const std::filesystem::path& shown_as = {});
     OutputFile(OutputFile&&) noexcept = default;

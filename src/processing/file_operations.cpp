@@ -45,7 +45,7 @@ void convert_file(const std::filesystem::path& input, const std::filesystem::pat
 {
     InputFile in(input);  // a missing input fails before anything is created
     TempFile temp(output);
-    OutputFile out(temp.path(), OutputFile::Mode::truncate, output);
+    OutputFile out(temp.path(), OutputFile::Mode::fresh, output);
     append_converted(out, in, commentchar);
     out.close();
     temp.commit();
@@ -105,7 +105,7 @@ void prepend_file(const std::filesystem::path& mainfile, const std::filesystem::
                   std::string_view commentchar)
 {
     TempFile temp(mainfile);
-    OutputFile out(temp.path(), OutputFile::Mode::truncate, mainfile);
+    OutputFile out(temp.path(), OutputFile::Mode::fresh, mainfile);
     prepend_file(out, mainfile, prependfile, commentchar);
     out.close();
     temp.commit();

@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    OutputFile open(const TempFile& temp) { return OutputFile(temp.path(), OutputFile::Mode::truncate, target_); }
+    OutputFile open(const TempFile& temp) { return OutputFile(temp.path(), OutputFile::Mode::fresh, target_); }
 
     fs::path target_;
     std::unique_ptr<TempFile> temp_;

@@ -59,7 +59,7 @@ IniDocument load(const std::filesystem::path& file)
 void write_atomically(const std::filesystem::path& file, std::string_view text)
 {
     TempFile temp(file);
-    OutputFile out(temp.path(), OutputFile::Mode::truncate, file);  // failures name the settings file
+    OutputFile out(temp.path(), OutputFile::Mode::fresh, file);  // failures name the settings file
     out.put(text);
     out.close();
     temp.commit();
