@@ -19,14 +19,43 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ketrun {
 
 namespace detail {
+
+#if defined(__SSE2__)
+// For the short distances between line ends an inline search beats a call
+// to memchr; long distances are left to memchr.
+inline const char* find_byte_near(const char* begin, const char* end, char c)
+{
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (int round = 0; round < 4 && end - begin >= 16; ++round, begin += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))
+            return begin + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    const void* hit = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
+    return hit ? static_cast<const char*>(hit) : end;
+}
+#endif
 
 inline const char* find_byte(const char* begin, const char* end, char c)
 {
     const void* hit = std::memchr(begin, c, static_cast<std::size_t>(end - begin));
     return hit ? static_cast<const char*>(hit) : end;
+}
+
+inline const char* find_line_end(const char* begin, const char* end, char c)
+{
+#if defined(__SSE2__)
+    return find_byte_near(begin, end, c);
+#else
+    return find_byte(begin, end, c);
+#endif
 }
 
 // Last occurrence of c in [begin, end), or nullptr.
@@ -57,7 +86,7 @@ private:
     static constexpr bool rewrite_lf = native_line_end != "\n";
 
     template <class Sink>
-    const char* end_line(const char* emit, const char* hit, const char* end, Sink& out);
+    const char* end_line(const char*& emit, const char* hit, const char* end, Sink& out);
     bool starts_comment_line(const char* known, const char* paren);
     void settle_block_end(const char* known, const char* end);
 
@@ -97,9 +126,9 @@ void CommentConverter::feed(const char* data, std::size_t size, Sink& out)
             next_paren = detail::find_byte(hit + 1, end, '(');
             continue;
         }
-        emit = known = end_line(emit, hit, end, out);
+        known = end_line(emit, hit, end, out);
         if (next_cr < known)
-            next_cr = detail::find_byte(known, end, '\r');
+            next_cr = detail::find_line_end(known, end, '\r');
         if (rewrite_lf && next_lf < known)
             next_lf = detail::find_byte(known, end, '\n');
     }
@@ -107,19 +136,28 @@ void CommentConverter::feed(const char* data, std::size_t size, Sink& out)
     out.put(emit, static_cast<std::size_t>(end - emit));
 }
 
-// Writes the line up to its end byte at `hit`, then the native line end;
-// returns the first byte of the next line.
+// Passes the line up to its end byte at `hit` to the sink, followed by the
+// native line end, and returns the first byte of the next line. Where the
+// input's CR LF or LF already is the native line end, that end stays in
+// place as the start of the next run (`emit`), saving a piece per line.
 template <class Sink>
-const char* CommentConverter::end_line(const char* emit, const char* hit, const char* end, Sink& out)
+const char* CommentConverter::end_line(const char*& emit, const char* hit, const char* end, Sink& out)
 {
     out.put(emit, static_cast<std::size_t>(hit - emit));
-    out.put(native_line_end.data(), native_line_end.size());
     const char* after = hit + 1;
-    if (*hit == '\r') {
-        if (after == end)
+    if (*hit == '\r' && after != end && *after == '\n') {
+        ++after;
+        if constexpr (native_line_end == "\n") {
+            emit = hit + 1;  // the LF goes out with the next run
+        } else {
+            out.put(native_line_end.data(), native_line_end.size());
+            emit = after;
+        }
+    } else {
+        if (*hit == '\r' && after == end)
             skip_lf_ = true;
-        else if (*after == '\n')
-            ++after;
+        out.put(native_line_end.data(), native_line_end.size());
+        emit = after;
     }
     at_line_start_ = true;
     comment_line_ = false;
