@@ -164,12 +164,42 @@ void TempFile::commit()
     done_ = true;
 }
 
+void OutputFile::put_file(InputFile& in)
+{
+    flush();
+    if (copy_in_kernel(in))
+        return;
+    while (const std::size_t got = in.read(buffer_.get(), io_block_size))
+        write_all(buffer_.get(), got);
+}
+
+// False when the system can't copy between these two files, so the caller
+// copies through the buffer instead.
+bool OutputFile::copy_in_kernel(InputFile& in)
+{
+#if defined(__linux__)
+    for (bool first = true;; first = false) {
+        const ssize_t done = ::copy_file_range(in.descriptor(), nullptr, fd_.get(), nullptr, std::size_t{1} << 30, 0);
+        if (done == 0)
+            return true;
+        if (done > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (first && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return false;
+        throw_errno(Action::write, shown_as_);
+    }
+#else
+    (void)in;
+    return false;
+#endif
+}
+
 void append_raw(OutputFile& out, const std::filesystem::path& source)
 {
     InputFile in(source);
-    std::unique_ptr<char[]> buffer(new char[io_block_size]);
-    while (const std::size_t got = in.read(buffer.get(), io_block_size))
-        out.put(buffer.get(), got);
+    out.put_file(in);
 }
 
 }  // namespace ketrun

@@ -40,6 +40,7 @@ public:
     // Reads up to `size` bytes; 0 at the end of the file.
     std::size_t read(char* buffer, std::size_t size);
     const std::filesystem::path& path() const noexcept { return file_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
 private:
     std::filesystem::path file_;
@@ -61,12 +62,15 @@ public:
 
     void put(const char* data, std::size_t size);
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // Appends the rest of `in` unchanged, copied inside the kernel where it can be.
+    void put_file(InputFile& in);
     // Writes what is buffered and closes; throws on any failure.
     void close();
     const std::filesystem::path& path() const noexcept { return file_; }
 
 private:
     void write_all(const char* data, std::size_t size);
+    bool copy_in_kernel(InputFile& in);
     void flush();
 
     std::filesystem::path file_;

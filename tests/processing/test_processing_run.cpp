@@ -348,5 +348,26 @@ TEST_F(ProcessingRun, FullDiskNamesTheOutputAndKeepsTheEarlierOne)
     EXPECT_EQ(folder.names(), names_before);
 }
 
+TEST_F(ProcessingRun, FullDiskWhilePuttingStartInFrontNamesTheOutput)
+{
+    // The join so far fits under the limit; with START in front it doesn't.
+    write_file(path("main.ngc"), std::string(60000, 'G') + "\n");
+    write_file(path("s.ngc"), std::string(50000, 'S') + "\n");
+    write_file(path("main.gcode"), "earlier output\n");
+    run.start = path("s.ngc");
+    const std::set<std::string> names_before = folder.names();
+    const std::string outcome = testing::run_with_file_size_limit(100000, [this] {
+        try {
+            start();
+            return std::string("completed");
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    });
+    EXPECT_EQ(outcome, "Could not write " + path("main.gcode").string() + ": File too large");
+    EXPECT_EQ(read_file(path("main.gcode")), "earlier output\n");
+    EXPECT_EQ(folder.names(), names_before);
+}
+
 }  // namespace
 }  // namespace ketrun
