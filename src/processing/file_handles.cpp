@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,19 @@ std::string random_suffix()
     for (std::uint64_t bits = generator(); suffix.size() < 12; bits >>= 4)
         suffix += digits[bits & 15];
     return suffix;
+}
+
+// The rename in commit() needs no write permission on the target, so a file
+// the user made read-only is refused here, as writing it in place would be.
+// Returns the mode an existing target has, for its replacement to keep.
+std::optional<mode_t> writable_target_mode(const std::filesystem::path& target)
+{
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0)
+        return std::nullopt;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw_errno(Action::write, target);
+    return info.st_mode & 07777;
 }
 
 }  // namespace
@@ -138,12 +152,16 @@ void OutputFile::close()
 
 TempFile::TempFile(const std::filesystem::path& target) : target_(target)
 {
+    const std::optional<mode_t> mode = writable_target_mode(target);
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0;; ++attempt) {
         temp_ = folder / (".ketrun-" + random_suffix() + ".tmp");
         FileDescriptor fd(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() >= 0)
+        if (fd.get() >= 0) {
+            if (mode)
+                ::fchmod(fd.get(), *mode);  // best effort: the content matters more than the mode
             return;
+        }
         if (errno != EEXIST || attempt == 100) {
             done_ = true;  // nothing to remove
             throw_errno(Action::write, target);
