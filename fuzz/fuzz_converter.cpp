@@ -1,7 +1,7 @@
 // Feeds random bytes through the streaming comment converter in tiny blocks of
 // varying size, so block boundaries fall everywhere (inside a CR LF, right
-// after a line end, before a "("), and compares the result with a plain
-// whole-buffer reading of the rule.
+// after a line end, before a "("), and in larger blocks that take the vector
+// search, and compares the result with a plain whole-buffer reading of the rule.
 //
 // Input layout: byte 0 seeds the block sizes, byte 1 gives the length (0-3)
 // of the comment character, which follows; the rest is the file.
@@ -89,5 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(varying == want, "varying blocks", in, varying, want);
     const std::string fixed = ketrun::convert_text(in, commentchar, 1 + seed % 7);
     check(fixed == want, "convert_text", in, fixed, want);
+    // Blocks of 16 bytes and more take the vector search for line ends.
+    const std::string large = ketrun::convert_text(in, commentchar, 16 + seed);
+    check(large == want, "large blocks", in, large, want);
     return 0;
 }
