@@ -24,20 +24,28 @@ std::string native_lines(std::string_view text)
     return lines;
 }
 
-void append_converted(OutputFile& out, InputFile& in, std::string_view commentchar)
+std::string toolchange_block(std::string_view line, std::string_view commentchar)
+{
+    return native_lines(std::string(commentchar) + " #####Tool change line added below here\n" +
+                        "M400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n" + std::string(line) + "\n");
+}
+
+void append_marked(OutputFile& out, InputFile& catfile, std::string_view commentchar)
+{
+    out.put(native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile.path()) +
+                         " below here\n"));
+    write_converted(out, catfile, commentchar);
+    out.put(native_line_end);
+}
+
+}  // namespace
+
+void write_converted(OutputFile& out, InputFile& in, std::string_view commentchar)
 {
     CommentConverter converter(commentchar);
     std::unique_ptr<char[]> buffer(new char[io_block_size]);
     while (const std::size_t got = in.read(buffer.get(), io_block_size))
         converter.feed(buffer.get(), got, out);
-}
-
-}  // namespace
-
-void write_converted(OutputFile& out, const std::filesystem::path& input, std::string_view commentchar)
-{
-    InputFile in(input);
-    append_converted(out, in, commentchar);
 }
 
 void convert_file(const std::filesystem::path& input, const std::filesystem::path& output,
@@ -46,7 +54,7 @@ void convert_file(const std::filesystem::path& input, const std::filesystem::pat
     InputFile in(input);  // a missing input fails before anything is created
     TempFile temp(output);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, output);
-    append_converted(out, in, commentchar);
+    write_converted(out, in, commentchar);
     out.close();
     temp.commit();
 }
@@ -61,8 +69,7 @@ std::filesystem::path modify_main(const std::filesystem::path& gcode_file, std::
 
 void add_toolchange(OutputFile& out, std::string_view line, std::string_view commentchar, const LogSink& log)
 {
-    out.put(native_lines(std::string(commentchar) + " #####Tool change line added below here\n" +
-                         "M400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n" + std::string(line) + "\n"));
+    out.put(toolchange_block(line, commentchar));
     log("Added the toolchange line to the file....\n");
 }
 
@@ -70,7 +77,7 @@ void add_toolchange(const std::filesystem::path& mainfile, std::string_view line
                     const LogSink& log)
 {
     OutputFile out(mainfile, OutputFile::Mode::append);
-    add_toolchange(out, line, commentchar, [](std::string_view) {});
+    out.put(toolchange_block(line, commentchar));
     out.close();
     log("Added the toolchange line to the file....\n");
 }
@@ -78,17 +85,15 @@ void add_toolchange(const std::filesystem::path& mainfile, std::string_view line
 void concatenate_file(OutputFile& out, const std::filesystem::path& catfile, std::string_view commentchar)
 {
     InputFile in(catfile);  // opened first: a missing file appends nothing
-    out.put(native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile) + " below here\n"));
-    append_converted(out, in, commentchar);
-    out.put(native_line_end);
+    append_marked(out, in, commentchar);
 }
 
 void concatenate_file(const std::filesystem::path& mainfile, const std::filesystem::path& catfile,
                       std::string_view commentchar)
 {
-    InputFile check(catfile);
+    InputFile in(catfile);  // opened first: a missing file leaves `mainfile` alone
     OutputFile out(mainfile, OutputFile::Mode::append);
-    concatenate_file(out, catfile, commentchar);
+    append_marked(out, in, commentchar);
     out.close();
 }
 

@@ -13,8 +13,8 @@
 
 namespace ketrun {
 
-// Writes the lines of `input` through the comment rule to `out`.
-void write_converted(OutputFile& out, const std::filesystem::path& input, std::string_view commentchar);
+// Writes the rest of `in` through the comment rule to `out`.
+void write_converted(OutputFile& out, InputFile& in, std::string_view commentchar);
 
 // Writes `input` through the comment rule to `output`, replacing `output` only
 // once it is complete.

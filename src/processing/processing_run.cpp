@@ -89,10 +89,11 @@ public:
     // the marker and the join so far, and takes over from the first.
     void put_in_front(const fs::path& start, std::string_view commentchar)
     {
+        InputFile start_in(start);  // a missing START fails before any temporary is made
         out_.close();
         TempFile converted_start(target_);
         OutputFile start_out = open(converted_start);
-        write_converted(start_out, start, commentchar);
+        write_converted(start_out, start_in, commentchar);
         start_out.close();
         auto front = std::make_unique<TempFile>(target_);
         OutputFile front_out = open(*front);
@@ -118,9 +119,9 @@ private:
 fs::path run_join(const RunSnapshot& run, const LogSink& log)
 {
     const fs::path newname = output_name(*run.main, run.extension);
-    InputFile check_main(*run.main);  // a missing MAIN fails before a temporary is made
+    InputFile main_in(*run.main);  // a missing MAIN fails before a temporary is made
     JoinedOutput joined(newname);
-    write_converted(joined.out(), *run.main, run.commentchar);
+    write_converted(joined.out(), main_in, run.commentchar);
     if (run.vclean)
         concatenate_file(joined.out(), *run.vclean, run.commentchar);
     report_slot(log, run.vclean.has_value(), "V-CLEAN");

@@ -3,6 +3,7 @@
 #include "processing/errors.h"
 #include "processing/processing_run.h"
 #include "support/child_process.h"
+#include "support/error_text.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace ketrun {
 namespace {
 
+using testing::contents;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -229,17 +231,6 @@ const std::vector<RefusalCase> refusal_cases = {
      "v.gcode would be written twice"},
 };
 
-// Every regular file of the folder with its bytes.
-std::map<std::string, std::string> contents(const TempFolder& folder)
-{
-    std::map<std::string, std::string> found;
-    for (const std::string& name : folder.names()) {
-        if (fs::is_regular_file(folder / name))
-            found[name] = read_file(folder / name);
-    }
-    return found;
-}
-
 TEST_F(ProcessingRun, RefusedRunsWriteAndLogNothing)
 {
     for (const RefusalCase& c : refusal_cases) {
@@ -329,44 +320,31 @@ TEST_F(ProcessingRun, SeparateModeKeepsOutputsCompletedBeforeAFailure)
     EXPECT_EQ(entries.back(), "Processing V-CLEAN file...");
 }
 
+// A full disk (a file size limit of 100000 bytes, in a child) while the join
+// is written, and while START is put in front of a join that fit on its own.
+struct FullDiskCase {
+    const char* name;
+    std::size_t main_size;
+    std::size_t start_size;  // 0: no START
+};
+
 TEST_F(ProcessingRun, FullDiskNamesTheOutputAndKeepsTheEarlierOne)
 {
-    write_file(path("main.ngc"), std::string(300000, 'G') + "\n");
-    write_file(path("main.gcode"), "earlier output\n");
-    run.vclean = path("v.ngc");
-    const std::set<std::string> names_before = folder.names();
-    const std::string outcome = testing::run_with_file_size_limit(100000, [this] {
-        try {
-            start();
-            return std::string("completed");
-        } catch (const std::exception& error) {
-            return std::string(error.what());
-        }
-    });
-    EXPECT_EQ(outcome, "Could not write " + path("main.gcode").string() + ": File too large");
-    EXPECT_EQ(read_file(path("main.gcode")), "earlier output\n");
-    EXPECT_EQ(folder.names(), names_before);
-}
-
-TEST_F(ProcessingRun, FullDiskWhilePuttingStartInFrontNamesTheOutput)
-{
-    // The join so far fits under the limit; with START in front it doesn't.
-    write_file(path("main.ngc"), std::string(60000, 'G') + "\n");
-    write_file(path("s.ngc"), std::string(50000, 'S') + "\n");
-    write_file(path("main.gcode"), "earlier output\n");
-    run.start = path("s.ngc");
-    const std::set<std::string> names_before = folder.names();
-    const std::string outcome = testing::run_with_file_size_limit(100000, [this] {
-        try {
-            start();
-            return std::string("completed");
-        } catch (const std::exception& error) {
-            return std::string(error.what());
-        }
-    });
-    EXPECT_EQ(outcome, "Could not write " + path("main.gcode").string() + ": File too large");
-    EXPECT_EQ(read_file(path("main.gcode")), "earlier output\n");
-    EXPECT_EQ(folder.names(), names_before);
+    const FullDiskCase cases[] = {{"writing_the_join", 300000, 0}, {"putting_start_in_front", 60000, 50000}};
+    for (const FullDiskCase& c : cases) {
+        write_file(path("main.ngc"), std::string(c.main_size, 'G') + "\n");
+        write_file(path("s.ngc"), std::string(c.start_size, 'S') + "\n");
+        write_file(path("main.gcode"), "earlier output\n");
+        run.vclean = path("v.ngc");
+        if (c.start_size > 0)
+            run.start = path("s.ngc");
+        const std::set<std::string> names_before = folder.names();
+        const std::string outcome =
+            testing::run_with_file_size_limit(100000, [this] { return testing::error_of([this] { start(); }); });
+        EXPECT_EQ(outcome, "Could not write " + path("main.gcode").string() + ": File too large") << c.name;
+        EXPECT_EQ(read_file(path("main.gcode")), "earlier output\n") << c.name;
+        EXPECT_EQ(folder.names(), names_before) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/child_process.h"
+#include "support/error_text.h"
 
 #include <grp.h>
 #include <unistd.h>
@@ -44,17 +45,6 @@ inline std::string run_unprivileged(const std::filesystem::path& folder, const s
         }
         return body();
     });
-}
-
-// The message of what `action` throws, or "(no error)".
-inline std::string error_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
 }
 
 }  // namespace ketrun::testing

@@ -4,7 +4,6 @@
 // the earlier file of that name is left byte for byte and no temporary
 // remains beside it.
 #include "fault_child.h"
-#include "folder_contents.h"
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"

@@ -3,7 +3,6 @@
 // nothing is created beside it. As root the cases run as user "nobody",
 // since root ignores permissions.
 #include "fault_child.h"
-#include "folder_contents.h"
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"

@@ -4,6 +4,7 @@
 
 #include "processing/errors.h"
 #include "processing/line_end.h"
+#include "support/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace ketrun {
 namespace {
 
+using testing::error_of;
 namespace fs = std::filesystem;
 
 // "\n" in `text` becomes the native line end.
@@ -65,16 +67,6 @@ protected:
             names.push_back(item.path().filename().string());
         return names;
     }
-    std::string error_of(const std::function<void()>& action) const
-    {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
-
     fs::path folder_;
     fs::path file_;
     std::vector<std::string> log_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -56,6 +57,18 @@ inline std::string read_file(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every regular file of the folder with its bytes, to show that a failure
+// left each one as it was and added nothing (no temporary, no partial output).
+inline std::map<std::string, std::string> contents(const TempFolder& folder)
+{
+    std::map<std::string, std::string> found;
+    for (const std::string& name : folder.names()) {
+        if (std::filesystem::is_regular_file(folder / name))
+            found[name] = read_file(folder / name);
+    }
+    return found;
 }
 
 // Works in `folder` for the lifetime of the object, then goes back.
