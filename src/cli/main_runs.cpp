@@ -1,5 +1,6 @@
 #include "cli/main_runs.h"
 
+#include "cli/arguments.h"
 #include "processing/processing_run.h"
 
 #include <exception>
@@ -15,13 +16,13 @@ std::optional<std::filesystem::path> slot(const std::optional<std::string>& give
 {
     if (!given)
         return std::nullopt;
-    return std::filesystem::path(*given);
+    return path_argument(*given);
 }
 
 RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings)
 {
     RunSnapshot snapshot;
-    snapshot.main = std::filesystem::path(main);
+    snapshot.main = path_argument(main);
     snapshot.vclean = slot(line.vclean);
     snapshot.clean = slot(line.clean);
     snapshot.start = slot(line.start);

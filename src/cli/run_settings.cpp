@@ -1,5 +1,7 @@
 #include "cli/run_settings.h"
 
+#include "cli/arguments.h"
+
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -31,7 +33,7 @@ Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const
     const bool have_file = std::filesystem::exists(file, ec) || ec;
     auto text = [&](std::string_view key, const std::optional<std::string>& given, std::string& value) {
         if (given)
-            value = *given;
+            value = text_argument(*given);
         else if (have_file)
             value = from_file(key, value, [&] { return config_read_text(key, default_section, file); }, warnings);
     };

@@ -1,5 +1,7 @@
 #include "processing/errors.h"
 
+#include "processing/system_text.h"
+
 #include <cerrno>
 
 namespace ketrun {
@@ -49,7 +51,7 @@ void throw_errno(FileError::Action action, const std::filesystem::path& file)
 
 std::string display_path(const std::filesystem::path& file)
 {
-    return file.string();
+    return system_text(file);
 }
 
 }  // namespace ketrun

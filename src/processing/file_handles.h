@@ -1,4 +1,4 @@
-// Move-only RAII files on POSIX descriptors. Every failing call throws a
+// Move-only RAII files on the system's file descriptors. Every failing call throws a
 // FileError naming the file; destructors never throw.
 #pragma once
 
@@ -51,8 +51,7 @@ private:
 // the file, so unchanged runs of an input are not copied twice.
 class OutputFile {
 public:
-    // fresh: a file just created empty (a TempFile). It is not opened with
-    // O_TRUNC, which on ext4 makes close() wait for the whole file's writeback.
+    // fresh: a file just created empty (a TempFile), so it is not truncated.
     enum class Mode { fresh, append };
     // Failures name `shown_as` when given: a temporary reports its target.
     OutputFile(const std::filesystem::path& file, Mode mode, const std::filesystem::path& shown_as = {});

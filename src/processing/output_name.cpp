@@ -1,5 +1,7 @@
 #include "processing/output_name.h"
 
+#include "processing/system_text.h"
+
 namespace ketrun {
 namespace {
 
@@ -37,7 +39,7 @@ std::filesystem::path output_name(const std::filesystem::path& input, std::strin
     String path = input.native();
     if (const auto dot = extension_start(path); dot != String::npos)
         path.erase(dot);
-    return std::filesystem::path(path) += "." + std::string(extension);
+    return std::filesystem::path(path) += path_from_system_text("." + std::string(extension)).native();
 }
 
 }  // namespace ketrun

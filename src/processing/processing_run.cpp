@@ -3,6 +3,7 @@
 #include "processing/errors.h"
 #include "processing/file_handles.h"
 #include "processing/file_operations.h"
+#include "processing/native_file.h"
 #include "processing/output_name.h"
 
 #include <memory>
@@ -14,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The same path once made absolute and normalised, or the same existing file
-// reached another way (a link).
+// The same path once made absolute and normalised (spelled alike as the file
+// system compares names), or the same existing file reached another way (a link).
 bool same_file(const fs::path& a, const fs::path& b)
 {
     if (a.empty() || b.empty())
@@ -23,7 +24,7 @@ bool same_file(const fs::path& a, const fs::path& b)
     std::error_code error;
     const fs::path absolute_a = fs::absolute(a, error).lexically_normal();
     const fs::path absolute_b = fs::absolute(b, error).lexically_normal();
-    if (!error && absolute_a == absolute_b)
+    if (!error && native::same_spelling(absolute_a, absolute_b))
         return true;
     return fs::equivalent(a, b, error) && !error;
 }

@@ -3,6 +3,7 @@
 // settings file that it reads but never creates or changes.
 #include "cli/cli_process.h"
 #include "processing/version.h"
+#include "support/native_text.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ struct CliCase {
     int exit_status;
     std::string out;  // exactly
     std::string err;  // a regular expression for the whole of it
-    Files outputs;    // every file the command adds, byte for byte
+    Files outputs;    // every file the command adds, byte for byte but for native line ends
 };
 
 const std::string main_in = "(main (x))\nG1 X1 (keep)\n";
@@ -175,15 +176,18 @@ TEST_P(Cli, KeepsItsContract)
     const CliResult result = run_cli(c.args, work.path(), capture.path());
 
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err))) << "stderr was:\n" << result.err;
+    EXPECT_EQ(lf_text(result.out, "standard output"), c.out);
+    const std::string err = lf_text(result.err, "standard error");
+    EXPECT_TRUE(std::regex_match(err, std::regex(c.err))) << "stderr was:\n" << err;
     // Inputs (the settings file too) unchanged, the outputs exactly, nothing else.
     std::set<std::string> expected_files;
-    for (const Files* files : {&c.inputs, &c.outputs}) {
-        for (const auto& [name, bytes] : *files) {
-            EXPECT_EQ(read_file(work / name), bytes) << name;
-            expected_files.insert(name);
-        }
+    for (const auto& [name, bytes] : c.inputs) {
+        EXPECT_EQ(read_file(work / name), bytes) << name;
+        expected_files.insert(name);
+    }
+    for (const auto& [name, text] : c.outputs) {
+        EXPECT_EQ(read_output(work / name), text) << name;
+        expected_files.insert(name);
     }
     EXPECT_EQ(all_files(work.path()), expected_files);
 }

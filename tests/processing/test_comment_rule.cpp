@@ -1,6 +1,8 @@
 // The comment rule and the line-end rule, through the streaming converter at
-// block sizes that put block boundaries everywhere.
+// block sizes that put block boundaries everywhere. Expectations end lines
+// with "\n"; the converter writes the native line end (see lf_text).
 #include "processing/comment_converter.h"
+#include "support/native_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 
 namespace ketrun {
 namespace {
+
+using testing::lf_text;
 
 struct RuleCase {
     const char* name;
@@ -43,7 +47,7 @@ class CommentRule : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(CommentRule, ConvertsEveryCaseAtThisBlockSize)
 {
     for (const RuleCase& c : rule_cases) {
-        EXPECT_EQ(convert_text(c.input, c.commentchar, GetParam()), c.expected) << c.name;
+        EXPECT_EQ(lf_text(convert_text(c.input, c.commentchar, GetParam())), c.expected) << c.name;
     }
 }
 
@@ -83,7 +87,7 @@ TEST(CommentRuleRandom, MatchesTheWholeBufferRuleAtEveryBlockSize)
         const std::string commentchar = round % 3 == 0 ? "" : round % 3 == 1 ? ";" : "((";
         const std::string expected = reference_rule(text, commentchar);
         for (const std::size_t block : {1, 2, 3, 7, 64}) {
-            ASSERT_EQ(convert_text(text, commentchar, block), expected)
+            ASSERT_EQ(lf_text(convert_text(text, commentchar, block)), expected)
                 << "text '" << text << "' block " << block << " commentchar '" << commentchar << "'";
         }
     }
@@ -94,7 +98,7 @@ TEST(CommentRuleLongLines, LineLongerThanManyBlocksKeepsItsState)
     const std::string body(100000, 'x');
     const std::string input = "(" + body + "(" + body + "\r\nG1 " + body + "(\n";
     const std::string expected = ";(" + body + ";(" + body + "\nG1 " + body + "(\n";
-    EXPECT_EQ(convert_text(input, ";", 4096), expected);
+    EXPECT_EQ(lf_text(convert_text(input, ";", 4096)), expected);
 }
 
 }  // namespace

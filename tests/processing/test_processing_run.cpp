@@ -2,13 +2,16 @@
 // the refusals and failures that must leave the user's files as they were.
 #include "processing/errors.h"
 #include "processing/processing_run.h"
-#include "support/child_process.h"
 #include "support/error_text.h"
+#include "support/native_text.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "support/child_process.h"
 #include <sys/stat.h>
+#endif
 
 #include <map>
 #include <optional>
@@ -21,6 +24,7 @@ namespace {
 
 using testing::contents;
 using testing::read_file;
+using testing::read_output;
 using testing::TempFolder;
 using testing::write_file;
 namespace fs = std::filesystem;
@@ -69,7 +73,7 @@ protected:
 TEST_F(ProcessingRun, JoinOfOnlyMainIsTheConvertedMain)
 {
     EXPECT_EQ(start(), path("main.gcode"));
-    EXPECT_EQ(read_file(path("main.gcode")), main_converted);
+    EXPECT_EQ(read_output(path("main.gcode")), main_converted);
     const std::vector<std::string> expected = {
         "File updates started....\n",   "Processing the MAIN file....\n", "No V-CLEAN file to process...",
         "No CLEAN file to process...",  "No START file to process...",    "No END file to process...",
@@ -87,7 +91,7 @@ TEST_F(ProcessingRun, JoinOfAllFiveFollowsThePieceOrder)
     const std::string expected = start_converted + "\n; Prepended file above here\n" + main_converted +
                                  marker("v.ngc") + vclean_converted + "\n" + toolchange_block + marker("c.ngc") +
                                  clean_converted + "\n" + "\n" + marker("e.ngc") + end_converted + "\n";
-    EXPECT_EQ(read_file(path("main.gcode")), expected);
+    EXPECT_EQ(read_output(path("main.gcode")), expected);
     const std::vector<std::string> expected_entries = {
         "File updates started....\n", "Processing the MAIN file....\n", "Processing V-CLEAN file...",
         "Added the toolchange line to the file....\n", "Processing CLEAN file...", "Processing START file...",
@@ -101,7 +105,7 @@ TEST_F(ProcessingRun, CleanWithoutVcleanFollowsMainWithTheToolChange)
     run.toolchange = "";
     start();
     const std::string block = "; #####Tool change line added below here\nM400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n\n";
-    EXPECT_EQ(read_file(path("main.gcode")), main_converted + block + marker("c.ngc") + clean_converted + "\n");
+    EXPECT_EQ(read_output(path("main.gcode")), main_converted + block + marker("c.ngc") + clean_converted + "\n");
 }
 
 TEST_F(ProcessingRun, InputWithoutFinalLineEndIsContinuedOnItsLastLine)
@@ -109,7 +113,7 @@ TEST_F(ProcessingRun, InputWithoutFinalLineEndIsContinuedOnItsLastLine)
     write_file(path("main.ngc"), "(M)\nG1");
     run.vclean = path("v.ngc");
     start();
-    EXPECT_EQ(read_file(path("main.gcode")), ";(M)\nG1" + marker("v.ngc") + vclean_converted + "\n");
+    EXPECT_EQ(read_output(path("main.gcode")), ";(M)\nG1" + marker("v.ngc") + vclean_converted + "\n");
 }
 
 TEST_F(ProcessingRun, EmptyCommentCharacterChangesNoLineAndMarkersStartWithABlank)
@@ -120,7 +124,7 @@ TEST_F(ProcessingRun, EmptyCommentCharacterChangesNoLineAndMarkersStartWithABlan
     start();
     const std::string expected = start_text + "\n Prepended file above here\n" + main_text + " Concatonated file " +
                                  path("v.ngc").string() + " below here\n" + "(V (clean))\nG1 X2\n" + "\n" + "\n";
-    EXPECT_EQ(read_file(path("main.gcode")), expected);
+    EXPECT_EQ(read_output(path("main.gcode")), expected);
 }
 
 TEST_F(ProcessingRun, StartPutInFrontDoesNotMarkTheRestAgain)
@@ -130,7 +134,7 @@ TEST_F(ProcessingRun, StartPutInFrontDoesNotMarkTheRestAgain)
     start();
     const std::string expected =
         "((S)\nG90\n" "\n( Prepended file above here\n" "((Main header)\nG0 Z1\nG1 X1 (feed)\n" "\n";
-    EXPECT_EQ(read_file(path("main.gcode")), expected);
+    EXPECT_EQ(read_output(path("main.gcode")), expected);
 }
 
 TEST_F(ProcessingRun, StartWorksWhateverTheExtensionAndLeavesNoTemporaries)
@@ -142,7 +146,7 @@ TEST_F(ProcessingRun, StartWorksWhateverTheExtensionAndLeavesNoTemporaries)
     run.start = "x1f5d3g4.ngc";
     run.extension = "ngc";
     start();
-    EXPECT_EQ(read_file(path("main.ngc")), start_converted + "\n; Prepended file above here\n" + main_converted + "\n");
+    EXPECT_EQ(read_output(path("main.ngc")), start_converted + "\n; Prepended file above here\n" + main_converted + "\n");
     EXPECT_EQ(read_file(path("x1f5d3g4.ngc")), start_text);
     const std::set<std::string> expected = {"c.ngc", "e.ngc", "main.ngc", "main.txt", "s.ngc", "v.ngc", "x1f5d3g4.ngc"};
     EXPECT_EQ(folder.names(), expected);
@@ -156,9 +160,9 @@ TEST_F(ProcessingRun, SeparateModeConvertsEachFileBesideItsInputAndIgnoresStartA
     run.start = path("s.ngc");
     run.end = path("e.ngc");
     start();
-    EXPECT_EQ(read_file(path("main.gcode")), main_converted);
-    EXPECT_EQ(read_file(path("v.gcode")), vclean_converted);
-    EXPECT_EQ(read_file(path("c.gcode")), clean_converted);
+    EXPECT_EQ(read_output(path("main.gcode")), main_converted);
+    EXPECT_EQ(read_output(path("v.gcode")), vclean_converted);
+    EXPECT_EQ(read_output(path("c.gcode")), clean_converted);
     EXPECT_FALSE(fs::exists(path("s.gcode")));
     EXPECT_FALSE(fs::exists(path("e.gcode")));
     const std::vector<std::string> expected = {
@@ -172,9 +176,9 @@ TEST_F(ProcessingRun, RunningTwiceGivesTheSameOutput)
     run.vclean = path("v.ngc");
     run.clean = path("c.ngc");
     start();
-    const std::string first = read_file(path("main.gcode"));
+    const std::string first = read_output(path("main.gcode"));
     start();
-    EXPECT_EQ(read_file(path("main.gcode")), first);
+    EXPECT_EQ(read_output(path("main.gcode")), first);
     ASSERT_EQ(entries.size() % 2, 0u);
     const std::vector<std::string> first_run(entries.begin(), entries.begin() + entries.size() / 2);
     const std::vector<std::string> second_run(entries.begin() + entries.size() / 2, entries.end());
@@ -186,7 +190,7 @@ TEST_F(ProcessingRun, SameInputAsVcleanAndCleanIsReadTwice)
     run.vclean = path("v.ngc");
     run.clean = path("v.ngc");
     start();
-    EXPECT_EQ(read_file(path("main.gcode")),
+    EXPECT_EQ(read_output(path("main.gcode")),
               main_converted + marker("v.ngc") + vclean_converted + "\n" + toolchange_block + marker("v.ngc") +
                   vclean_converted + "\n");
 }
@@ -208,12 +212,14 @@ const std::vector<RefusalCase> refusal_cases = {
          run.end = folder / "main.gcode";
      },
      "main.gcode is also an input file"},
+#ifndef _WIN32  // links on Windows need rights a test can't count on
     {"output_reached_through_a_link",
      [](RunSnapshot& run, const TempFolder& folder) {
          fs::create_symlink(folder / "v.ngc", folder / "main.gcode");
          run.vclean = folder / "v.ngc";
      },
      "main.gcode is also an input file"},
+#endif
     {"output_spelled_another_way",
      [](RunSnapshot& run, const TempFolder& folder) {
          run.main = folder / "sub" / ".." / "main.ngc";
@@ -271,6 +277,9 @@ const std::vector<FailureCase> failure_cases = {
          run.clean = f / "folder";
      },
      "folder: Is a directory", 4},
+#ifdef _WIN32
+    {"device_as_end", [](RunSnapshot& run, const TempFolder&) { run.end = "NUL"; }, "NUL: Not a regular file", 5},
+#else
     {"fifo_as_start",
      [](RunSnapshot& run, const TempFolder& f) {
          ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0600), 0);
@@ -279,6 +288,7 @@ const std::vector<FailureCase> failure_cases = {
      "pipe: Not a regular file", 4},
     {"device_as_end", [](RunSnapshot& run, const TempFolder&) { run.end = "/dev/zero"; },
      "/dev/zero: Not a regular file", 5},
+#endif
     {"empty_path_as_vclean", [](RunSnapshot& run, const TempFolder&) { run.vclean = fs::path(); },
      "Could not read an empty file name: No such file or directory", 2},
     {"missing_main", [](RunSnapshot& run, const TempFolder& f) { run.main = f / "nothing.ngc"; },
@@ -315,8 +325,8 @@ TEST_F(ProcessingRun, SeparateModeKeepsOutputsCompletedBeforeAFailure)
     run.vclean = path("v.ngc");
     run.clean = path("missing.ngc");
     EXPECT_THROW(start(), FileError);
-    EXPECT_EQ(read_file(path("main.gcode")), main_converted);
-    EXPECT_EQ(read_file(path("v.gcode")), vclean_converted);
+    EXPECT_EQ(read_output(path("main.gcode")), main_converted);
+    EXPECT_EQ(read_output(path("v.gcode")), vclean_converted);
     EXPECT_EQ(entries.back(), "Processing V-CLEAN file...");
 }
 
@@ -330,6 +340,9 @@ struct FullDiskCase {
 
 TEST_F(ProcessingRun, FullDiskNamesTheOutputAndKeepsTheEarlierOne)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is made with a POSIX file size limit";
+#else
     const FullDiskCase cases[] = {{"writing_the_join", 300000, 0}, {"putting_start_in_front", 60000, 50000}};
     for (const FullDiskCase& c : cases) {
         write_file(path("main.ngc"), std::string(c.main_size, 'G') + "\n");
@@ -345,6 +358,7 @@ TEST_F(ProcessingRun, FullDiskNamesTheOutputAndKeepsTheEarlierOne)
         EXPECT_EQ(read_file(path("main.gcode")), "earlier output\n") << c.name;
         EXPECT_EQ(folder.names(), names_before) << c.name;
     }
+#endif
 }
 
 }  // namespace

@@ -3,16 +3,18 @@
 #include "settings/settings_file.h"
 
 #include "processing/errors.h"
-#include "processing/line_end.h"
 #include "support/error_text.h"
+#include "support/native_text.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
+#include <random>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 namespace ketrun {
 namespace {
@@ -20,17 +22,7 @@ namespace {
 using testing::error_of;
 namespace fs = std::filesystem;
 
-// "\n" in `text` becomes the native line end.
-std::string native(std::string_view text)
-{
-    std::string out;
-    for (const char c : text)
-        if (c == '\n')
-            out += native_line_end;
-        else
-            out += c;
-    return out;
-}
+std::string native(const std::string& lf) { return testing::native_text(lf); }
 
 const std::string factory_file = native(
     "[Default]\nextension = gcode\ncommentchar = ;\ntoolchange = M0 ==== TOOL CHANGE ====\nconcatenate = Yes\n\n"
@@ -42,7 +34,7 @@ protected:
     {
         static int counter = 0;
         folder_ = fs::temp_directory_path() /
-                  ("ketrun-settings-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+                  ("ketrun-settings-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++counter));
         fs::create_directories(folder_);
         file_ = folder_ / "Ketrun.ini";
     }
@@ -274,6 +266,9 @@ TEST_F(SettingsFile, RefusedStoresLogAndWriteNothing)
 
 TEST_F(SettingsFile, AFailedWriteComesAfterTheEntryAndLeavesTheEarlierFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is made with a POSIX file size limit";
+#else
     write("[User]\nextension = gcode\n");
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -287,6 +282,7 @@ TEST_F(SettingsFile, AFailedWriteComesAfterTheEntryAndLeavesTheEarlierFile)
     EXPECT_EQ(log_, std::vector<std::string>{"The EXTENSION was updated\n"});
     EXPECT_EQ(contents(), "[User]\nextension = gcode\n");
     EXPECT_EQ(folder_names(), std::vector<std::string>{"Ketrun.ini"});
+#endif
 }
 
 TEST_F(SettingsFile, AFolderNamedKetrunIniIsAFileError)
