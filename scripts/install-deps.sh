@@ -3,7 +3,12 @@
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libcli11-dev clang-14 libclang-rt-14-dev "$@")
+packages=(
+  cmake g++ make pkg-config qt6-base-dev libgtest-dev libcli11-dev
+  clang-14 libclang-rt-14-dev           # sanitizer and fuzz builds
+  g++-mingw-w64-x86-64-posix wine wine64  # the Windows build and its tests under Wine
+  "$@"
+)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Qt-free half of Ketrun on Windows, from Linux: the core, the settings
+# file, ketrun-cli.exe and their tests cross-built with MinGW-w64
+# (build-mingw) and run under Wine in a Wine prefix made for this run. Then
+# ketrun-cli.exe and the Linux ketrun-cli convert the same small job, and the
+# Windows files must be the Linux ones with every LF turned into CR LF.
+#
+# Usage: scripts/check-windows.sh   (after the Linux build in build/, which it reuses for ketrun-cli)
+# Environment: JOBS (default nproc).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${JOBS:-$(nproc)}"
+build="$root/build-mingw"
+
+fail() {
+  echo "check-windows: $*" >&2
+  exit 1
+}
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+build_windows() {
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DKETRUN_BUILD_GUI=OFF -DKETRUN_BUILD_TESTS=ON >/dev/null
+  cmake --build "$build" -j"$jobs"
+}
+
+start_wine() {
+  wineboot --init >/dev/null 2>&1 || fail "wineboot could not make the Wine prefix"
+  wineserver -w
+}
+
+# A small job with LF, CR LF and lone CR line ends, a missing final line end
+# and a file in a subfolder.
+make_job() {
+  local job="$1"
+  mkdir -p "$job/sub"
+  printf '(Main (header))\nG0 Z1\r\nG1 X1 (feed)\r(last)' >"$job/m.ngc"
+  printf '(V)\r\nG1 X2\r\n' >"$job/sub/v.ngc"
+  printf '(C)\nG1 X3\n' >"$job/c.ngc"
+  printf '(S)\rG90\r' >"$job/s.ngc"
+  printf '(E)\nM2' >"$job/e.ngc"
+}
+
+files_in() { (cd "$1" && find . -type f | sort); }
+
+# Runs the same arguments through both programs in copies of the job and
+# compares the files they wrote and the entries they printed.
+compare_run() {
+  local name="$1"
+  shift
+  local linux="$work/$name-linux" windows="$work/$name-windows" pristine="$work/$name-job"
+  make_job "$pristine"
+  make_job "$linux"
+  make_job "$windows"
+  (cd "$linux" && "$root/build/src/cli/ketrun-cli" "$@" >"$work/$name-linux.out") ||
+    fail "$name: the Linux ketrun-cli failed"
+  (cd "$windows" && wine "$build/bin/ketrun-cli.exe" "$@" >"$work/$name-windows.out") ||
+    fail "$name: ketrun-cli.exe failed"
+  [ "$(files_in "$windows")" = "$(files_in "$linux")" ] || fail "$name: the two programs left different files"
+  local file written=0
+  while IFS= read -r file; do
+    cmp -s <(perl -pe 's/\n/\r\n/' "$linux/$file") "$windows/$file" ||
+      fail "$name: $file differs from the Linux output with CR LF line ends"
+    written=$((written + 1))
+  done < <(comm -13 <(files_in "$pristine") <(files_in "$linux"))
+  [ "$written" -gt 0 ] || fail "$name: no file was written"
+  cmp -s <(perl -pe 's/\n/\r\n/' "$work/$name-linux.out") "$work/$name-windows.out" ||
+    fail "$name: the entries printed differ"
+}
+
+[ -x "$root/build/src/cli/ketrun-cli" ] || cmake --build "$root/build" -j"$jobs" --target ketrun-cli
+build_windows
+start_wine
+# The toolchain names Wine as the emulator, so CTest runs each .exe through it.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || fail "a Windows test failed"
+compare_run join --toolchange "M6 T2" --vclean sub/v.ngc --clean c.ngc --start s.ngc --end e.ngc m.ngc
+compare_run separate --no-concatenate --extension nc --commentchar // --vclean sub/v.ngc --clean c.ngc m.ngc
+echo "Windows build: every test passed under Wine; ketrun-cli.exe writes the Linux files with CR LF line ends."
