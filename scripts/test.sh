@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer (built beside it),
-# the Windows build's tests under Wine, then a short run of each fuzz target.
+# the Windows build's tests under Wine, the Debian package installed into a
+# scratch root and started there, then a short run of each fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -22,4 +23,5 @@ fi
 trap - EXIT
 echo "Sanitizer build: every test passed, no sanitizer report."
 "$root/scripts/check-windows.sh"
+"$root/scripts/check-package.sh"
 "$root/scripts/check-reliability.sh" fuzz
