@@ -63,7 +63,7 @@ gone() {
 # The commands this check needs, each with the Debian package that has it.
 check_tools() {
   local pair
-  for pair in cmake:cmake cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev groff:groff-base \
+  for pair in cmake:cmake cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file groff:groff-base \
     Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool xwininfo:x11-utils; do
     command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (Debian package ${pair#*:})"
   done

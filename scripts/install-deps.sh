@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config qt6-base-dev libgtest-dev libcli11-dev
   clang-14 libclang-rt-14-dev           # sanitizer and fuzz builds
   g++-mingw-w64-x86-64-posix wine wine64  # the Windows build and its tests under Wine
-  dpkg-dev qt6-qpa-plugins xvfb openbox wmctrl xdotool x11-utils desktop-file-utils groff-base  # the package test
+  dpkg-dev file qt6-qpa-plugins xvfb openbox wmctrl xdotool x11-utils desktop-file-utils groff-base  # the package test
   "$@"
 )
 missing=()
