@@ -60,6 +60,8 @@ if(UNIX AND NOT APPLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   if(TARGET ketrun)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+    # Qt's SVG icon engine, for the window to show the installed icon.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libqt6svg6)
   endif()
   include(CPack)
 endif()
