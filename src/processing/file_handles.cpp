@@ -135,7 +135,7 @@ void TempFile::commit()
 void OutputFile::put_file(InputFile& in)
 {
     flush();
-    if (copy_in_kernel(in))
+    if (copy_in_system(in))
         return;
     while (const std::size_t got = in.read(buffer_.get(), io_block_size))
         write_all(buffer_.get(), got);
@@ -143,7 +143,7 @@ void OutputFile::put_file(InputFile& in)
 
 // False when the system can't copy between these two files, so the caller
 // copies through the buffer instead.
-bool OutputFile::copy_in_kernel(InputFile& in)
+bool OutputFile::copy_in_system(InputFile& in)
 {
     const int done = native::copy_in_system(in.descriptor(), fd_.get());
     if (done < 0)

@@ -69,7 +69,7 @@ public:
 
 private:
     void write_all(const char* data, std::size_t size);
-    bool copy_in_kernel(InputFile& in);
+    bool copy_in_system(InputFile& in);
     void flush();
 
     std::filesystem::path file_;

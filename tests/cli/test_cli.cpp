@@ -138,6 +138,10 @@ const std::vector<CliCase> cases = {
      "ketrun-cli: [^\n]*m\\.ngc[^\n]*\n",
      {}},
     {"quiet_prints_no_entries", job, {"-q", "m.ngc"}, 0, "", "", {{"m.gcode", main_semi}}},
+    // A folder name outside the Windows code page still reaches the file
+    // (quiet: the entries name it in the code page).
+    {"path_outside_the_code_page", {{"кнопка/m.ngc", main_in}}, {"-q", "кнопка/m.ngc"}, 0, "", "",
+     {{"кнопка/m.gcode", main_semi}}},
     {"no_main_is_a_usage_error", job, {"--vclean", "sub/v.ngc"}, 2, "",
      "ketrun-cli: No MAIN file selected\\.\n" + usage, {}},
     {"unknown_option_is_a_usage_error", job, {"--bogus", "m.ngc"}, 2, "", "ketrun-cli: [^\n]*--bogus" + usage, {}},
@@ -153,8 +157,10 @@ std::set<std::string> all_files(const std::filesystem::path& folder)
 {
     std::set<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory())
-            found.insert(entry.path().lexically_relative(folder).generic_string());
+        if (!entry.is_directory()) {
+            const std::u8string name = entry.path().lexically_relative(folder).generic_u8string();
+            found.emplace(name.begin(), name.end());
+        }
     }
     return found;
 }

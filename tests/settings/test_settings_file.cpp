@@ -5,13 +5,12 @@
 #include "processing/errors.h"
 #include "support/error_text.h"
 #include "support/native_text.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <set>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -22,45 +21,22 @@ namespace {
 using testing::error_of;
 namespace fs = std::filesystem;
 
-std::string native(const std::string& lf) { return testing::native_text(lf); }
+using testing::native_text;
 
-const std::string factory_file = native(
+const std::string factory_file = native_text(
     "[Default]\nextension = gcode\ncommentchar = ;\ntoolchange = M0 ==== TOOL CHANGE ====\nconcatenate = Yes\n\n"
     "[User]\nextension = gcode\ncommentchar = ;\ntoolchange = M0\nconcatenate = Yes\n\n");
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        folder_ = fs::temp_directory_path() /
-                  ("ketrun-settings-" + std::to_string(std::random_device{}()) + "-" + std::to_string(++counter));
-        fs::create_directories(folder_);
-        file_ = folder_ / "Ketrun.ini";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    using Names = std::set<std::string>;
 
-    void write(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
-    std::string contents() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::vector<std::string> folder_names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(folder_))
-            names.push_back(item.path().filename().string());
-        return names;
-    }
-    fs::path folder_;
-    fs::path file_;
+    void write(const std::string& text) const { testing::write_file(file_, text); }
+    std::string contents() const { return testing::read_file(file_); }
+    Names folder_names() const { return folder_.names(); }
+
+    testing::TempFolder folder_;
+    fs::path file_ = folder_ / "Ketrun.ini";
     std::vector<std::string> log_;
     LogSink sink_ = [this](std::string_view entry) { log_.emplace_back(entry); };
 };
@@ -69,7 +45,7 @@ TEST_F(SettingsFile, NewFileIsTheTwelveFactoryLines)
 {
     check_configfile(file_);
     EXPECT_EQ(contents(), factory_file);
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"Ketrun.ini"});
+    EXPECT_EQ(folder_names(), Names{"Ketrun.ini"});
     const Settings defaults = read_settings("Default", file_);
     const Settings user = read_settings("User", file_);
     const Settings want_defaults = factory_settings("Default");
@@ -191,12 +167,12 @@ TEST_F(SettingsFile, StoresRewriteTheWholeFileInTheWrittenForm)
     config_save("commentchar", "#", "User", sink_, file_);
     config_save("toolchange", "", "Default", sink_, file_);
     config_save("concatenate", "No", "User", sink_, file_);
-    EXPECT_EQ(contents(), native("[Default]\nextension = gcode\ncommentchar = ;\ntoolchange = \nconcatenate = Yes\n\n"
+    EXPECT_EQ(contents(), native_text("[Default]\nextension = gcode\ncommentchar = ;\ntoolchange = \nconcatenate = Yes\n\n"
                                  "[User]\nextension = gcode\ncommentchar = #\ntoolchange = M0\nconcatenate = No\n\n"));
     EXPECT_EQ(config_read_text("commentchar", "User", file_), "#");
     EXPECT_EQ(config_read_text("toolchange", "Default", file_), "");
     EXPECT_FALSE(config_read_flag("concatenate", "User", file_));
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"Ketrun.ini"});
+    EXPECT_EQ(folder_names(), Names{"Ketrun.ini"});
 }
 
 TEST_F(SettingsFile, PercentSignsAndLineBreaksReadBackExactly)
@@ -204,7 +180,7 @@ TEST_F(SettingsFile, PercentSignsAndLineBreaksReadBackExactly)
     check_configfile(file_);
     const std::string value = "M3 S50% %(extension)s\n\nM0 %%";
     config_save("toolchange", value, "User", sink_, file_);
-    EXPECT_NE(contents().find(native("toolchange = M3 S50%% %%(extension)s\n\t\n\tM0 %%%%\n")), std::string::npos);
+    EXPECT_NE(contents().find(native_text("toolchange = M3 S50%% %%(extension)s\n\t\n\tM0 %%%%\n")), std::string::npos);
     EXPECT_EQ(config_read_text("toolchange", "User", file_), value);
 }
 
@@ -215,7 +191,7 @@ TEST_F(SettingsFile, StoreKeepsOtherRawValuesAndOrderAddsMissingKeysAndDropsComm
         "gcode\n");
     config_save("Concatenate", "No", "User", sink_, file_);
     EXPECT_EQ(contents(),
-              native("[User]\ntoolchange = M0 (%(extension)s)\nextension = nc ; x\n\tmore\nconcatenate = No\n\n"
+              native_text("[User]\ntoolchange = M0 (%(extension)s)\nextension = nc ; x\n\tmore\nconcatenate = No\n\n"
                      "[Default]\nextension = gcode\n\n"));
     EXPECT_EQ(log_, std::vector<std::string>{"The CONCATENATION check box was updated\n"});
 }
@@ -255,7 +231,7 @@ TEST_F(SettingsFile, RefusedStoresLogAndWriteNothing)
         const std::string got = error_of([&] { config_save("extension", "nc", "User", sink_, file_); });
         EXPECT_NE(got.find(error), std::string::npos) << got;
         EXPECT_TRUE(log_.empty());
-        EXPECT_EQ(folder_names(), text == "none" ? std::vector<std::string>{} : std::vector<std::string>{"Ketrun.ini"});
+        EXPECT_EQ(folder_names(), text == "none" ? Names{} : Names{"Ketrun.ini"});
         if (text != "none")
             EXPECT_EQ(contents(), text);
     }
@@ -281,7 +257,7 @@ TEST_F(SettingsFile, AFailedWriteComesAfterTheEntryAndLeavesTheEarlierFile)
     EXPECT_EQ(error, "Could not write " + file_.string() + ": File too large");
     EXPECT_EQ(log_, std::vector<std::string>{"The EXTENSION was updated\n"});
     EXPECT_EQ(contents(), "[User]\nextension = gcode\n");
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"Ketrun.ini"});
+    EXPECT_EQ(folder_names(), Names{"Ketrun.ini"});
 #endif
 }
 

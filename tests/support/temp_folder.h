@@ -31,15 +31,27 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / utf8_path(name); }
 
     // The names in the folder, to show that nothing was left behind.
     std::set<std::string> names() const
     {
         std::set<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(path_))
-            found.insert(entry.path().filename().string());
+            found.insert(utf8_name(entry.path().filename()));
         return found;
+    }
+
+    // Names in the tests are UTF-8, as the source is; on Windows a plain
+    // narrow string would be read in the code page instead.
+    static std::filesystem::path utf8_path(const std::string& name)
+    {
+        return std::filesystem::path(std::u8string(name.begin(), name.end()));
+    }
+    static std::string utf8_name(const std::filesystem::path& path)
+    {
+        const std::u8string name = path.u8string();
+        return {name.begin(), name.end()};
     }
 
 private:
