@@ -157,9 +157,10 @@ bool config_read_flag(std::string_view param, std::string_view section, const st
 
 Settings read_settings(std::string_view section, const std::filesystem::path& file)
 {
+    const IniDocument doc = load(file);  // read once for all four keys
     Settings values;
     for (const KeyInfo& info : known_keys)
-        fill(values, info.key, config_read(info.key, section, file));
+        fill(values, info.key, read_from(doc, info.key, section));
     return values;
 }
 

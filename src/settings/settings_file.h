@@ -50,8 +50,9 @@ std::string config_read_text(std::string_view param, std::string_view section,
 bool config_read_flag(std::string_view param, std::string_view section,
                       const std::filesystem::path& file = settings_file_name);
 
-// The four keys of `section`, one config_read each, in the order
-// extension, commentchar, toolchange, concatenate.
+// The four keys of `section` as config_read reads them, from one read of the
+// file; the first key that fails, in the order extension, commentchar,
+// toolchange, concatenate, is the error.
 Settings read_settings(std::string_view section, const std::filesystem::path& file = settings_file_name);
 
 // Stores `value` under `param` in `section` (which must exist), logs the key's
