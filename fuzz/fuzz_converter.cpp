@@ -6,7 +6,7 @@
 // Input layout: byte 0 seeds the block sizes, byte 1 gives the length (0-3)
 // of the comment character, which follows; the rest is the file.
 #include "processing/comment_converter.h"
-#include "processing/line_end.h"
+#include "files/line_end.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // the start-up read never fails and agrees with the single reads; a store
 // either is refused and leaves the file as it was, or reads back exactly the
 // stored value and keeps every other raw value, section and key in order.
-#include "processing/errors.h"
+#include "files/errors.h"
 #include "settings/ini_document.h"
 #include "settings/settings_file.h"
 

@@ -1,7 +1,7 @@
 #include "cli/arguments.h"
 
 #ifdef _WIN32
-#include "processing/system_text.h"
+#include "files/system_text.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -11,7 +11,7 @@
 // flags, never a line, so memory stays constant whatever the line length.
 #pragma once
 
-#include "processing/line_end.h"
+#include "files/line_end.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "processing/file_operations.h"
 
 #include "processing/comment_converter.h"
-#include "processing/errors.h"
-#include "processing/line_end.h"
+#include "files/errors.h"
+#include "files/line_end.h"
 #include "processing/output_name.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // `mainfile` for appending themselves.
 #pragma once
 
-#include "processing/file_handles.h"
+#include "files/file_handles.h"
 #include "processing/log_sink.h"
 
 #include <filesystem>

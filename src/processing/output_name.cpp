@@ -1,6 +1,6 @@
 #include "processing/output_name.h"
 
-#include "processing/system_text.h"
+#include "files/system_text.h"
 
 namespace ketrun {
 namespace {

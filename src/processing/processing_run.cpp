@@ -1,9 +1,9 @@
 #include "processing/processing_run.h"
 
-#include "processing/errors.h"
-#include "processing/file_handles.h"
+#include "files/errors.h"
+#include "files/file_handles.h"
 #include "processing/file_operations.h"
-#include "processing/native_file.h"
+#include "files/native_file.h"
 #include "processing/output_name.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "settings/settings_file.h"
 
-#include "processing/errors.h"
-#include "processing/file_handles.h"
-#include "processing/line_end.h"
+#include "files/errors.h"
+#include "files/file_handles.h"
+#include "files/line_end.h"
 #include "settings/ini_document.h"
 
 #include <array>

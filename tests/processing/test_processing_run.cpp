@@ -1,6 +1,6 @@
 // The Start command's run: the joined file byte for byte, the entries, and
 // the refusals and failures that must leave the user's files as they were.
-#include "processing/errors.h"
+#include "files/errors.h"
 #include "processing/processing_run.h"
 #include "support/error_text.h"
 #include "support/native_text.h"

@@ -5,7 +5,7 @@
 // says why; a store is refused, or keeps every other raw value, and never
 // leaves a half-written file. Each case runs in a bounded child.
 #include "fault_child.h"
-#include "processing/errors.h"
+#include "files/errors.h"
 #include "settings/settings_file.h"
 #include "support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // and the start-up read. Every test works in a folder of its own.
 #include "settings/settings_file.h"
 
-#include "processing/errors.h"
+#include "files/errors.h"
 #include "support/error_text.h"
 #include "support/native_text.h"
 #include "support/temp_folder.h"

@@ -1,7 +1,7 @@
 // What only Windows has: CR LF line ends, both path separators, wide-character
 // paths beyond the code page, replacing files that may be read-only or in use,
 // and file names compared without regard to case.
-#include "processing/errors.h"
+#include "files/errors.h"
 #include "processing/output_name.h"
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"

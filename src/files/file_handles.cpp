@@ -1,7 +1,7 @@
-#include "processing/file_handles.h"
+#include "files/file_handles.h"
 
-#include "processing/errors.h"
-#include "processing/native_file.h"
+#include "files/errors.h"
+#include "files/native_file.h"
 
 #include <cerrno>
 #include <cstring>

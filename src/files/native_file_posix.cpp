@@ -1,5 +1,5 @@
-#include "processing/errors.h"
-#include "processing/native_file.h"
+#include "files/errors.h"
+#include "files/native_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

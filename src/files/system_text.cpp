@@ -1,4 +1,4 @@
-#include "processing/system_text.h"
+#include "files/system_text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
 // The file calls on Windows: the C runtime's wide-character functions, so
 // that any path the file system can hold can be opened, whatever the code page.
-#include "processing/errors.h"
-#include "processing/native_file.h"
+#include "files/errors.h"
+#include "files/native_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "processing/errors.h"
+#include "files/errors.h"
 
-#include "processing/system_text.h"
+#include "files/system_text.h"
 
 #include <cerrno>
 
