@@ -1,0 +1,32 @@
+// Arcs as the interpreter gives them: sweep, length, true extremes, and
+// points along them for drawing at any tolerance.
+#pragma once
+
+#include "gcode/move.h"
+
+#include <functional>
+
+namespace ketrun::gcode {
+
+struct Bounds {
+    Point min{1e300, 1e300, 1e300};
+    Point max{-1e300, -1e300, -1e300};
+
+    bool empty() const noexcept { return min.x > max.x; }
+    void add(const Point& p) noexcept;
+    void add(const Bounds& b) noexcept;
+};
+
+// The angle the arc turns through, in radians, always positive: a full
+// circle (start == end) is 2π, plus 2π per extra turn.
+double arc_sweep(const Move& arc);
+double arc_radius(const Move& arc);
+// The path's length, helix included.
+double arc_length(const Move& arc);
+// Adds the arc's start, end and every axis extreme it passes to `bounds`.
+void add_arc_bounds(const Move& arc, Bounds& bounds);
+// Calls `point` with points along the arc, from just after its start to its
+// end, so that the chords stay within `tolerance` mm of the arc.
+void linearise_arc(const Move& arc, double tolerance, const std::function<void(const Point&)>& point);
+
+}  // namespace ketrun::gcode

@@ -1,0 +1,504 @@
+#include "gcode/interpreter.h"
+
+#include "gcode/expression.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace ketrun::gcode {
+namespace {
+
+constexpr double mm_per_inch = 25.4;
+// LinuxCNC's tolerance for an arc's end radius, in the program's units.
+constexpr double arc_tolerance_mm = 0.005;
+constexpr double arc_tolerance_inch = 0.0005;
+
+double& axis(Point& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
+
+// The plane's two axes (indices into a point), its normal, and the letters
+// of the centre offsets along the two axes.
+struct PlaneAxes {
+    int a, b, normal;
+    char offset_a, offset_b;
+};
+PlaneAxes axes_of(Plane plane)
+{
+    switch (plane) {
+    case Plane::zx: return {2, 0, 1, 'K', 'I'};
+    case Plane::yz: return {1, 2, 0, 'J', 'K'};
+    case Plane::xy: break;
+    }
+    return {0, 1, 2, 'I', 'J'};
+}
+
+// Codes are kept as ten times their number: G91.1 is 911.
+int code_of(double value)
+{
+    const double tenfold = value * 10.0;
+    const double rounded = std::round(tenfold);
+    if (std::fabs(tenfold - rounded) > 1e-6 || std::fabs(rounded) > 1e6)
+        return -1;
+    return static_cast<int>(rounded);
+}
+
+std::string code_text(char letter, int code)
+{
+    char text[32];
+    if (code % 10 == 0)
+        std::snprintf(text, sizeof text, "%c%d", letter, code / 10);
+    else
+        std::snprintf(text, sizeof text, "%c%d.%d", letter, code / 10, code % 10);
+    return text;
+}
+
+// The modal group of a G code, or why it can't be read.
+enum class GGroup { motion, plane, distance, arc_distance, feed_mode, units, cutter, tool_length, coordinates,
+                    path, retract, spindle_mode, non_modal, unsupported, unknown };
+GGroup group_of(int g)
+{
+    switch (g) {
+    case 0: case 10: case 20: case 30: case 800: return GGroup::motion;
+    case 170: case 180: case 190: return GGroup::plane;
+    case 900: case 910: return GGroup::distance;
+    case 901: case 911: return GGroup::arc_distance;
+    case 930: case 940: return GGroup::feed_mode;
+    case 200: case 210: return GGroup::units;
+    case 400: return GGroup::cutter;
+    case 430: case 431: case 490: return GGroup::tool_length;
+    case 540: case 550: case 560: case 570: case 580: case 590: return GGroup::coordinates;
+    case 610: case 611: case 640: return GGroup::path;
+    case 980: case 990: return GGroup::retract;
+    case 960: case 970: return GGroup::spindle_mode;
+    case 40: case 280: case 281: case 300: case 301: case 920: case 921: case 922: return GGroup::non_modal;
+    case 410: case 411: case 420: case 421: case 730: case 760: case 330: case 331: case 530: case 100: case 950:
+    case 923: case 382: case 383: case 384: case 385: return GGroup::unsupported;
+    default: break;
+    }
+    if (g >= 810 && g <= 890 && g % 10 == 0)
+        return GGroup::unsupported;
+    return GGroup::unknown;
+}
+
+std::string why_unsupported(int g)
+{
+    const std::string code = code_text('G', g);
+    if (g >= 410 && g <= 421)
+        return code + " (cutter compensation) is not supported; line skipped";
+    if ((g >= 730 && g <= 890) && g != 800)
+        return code + " (canned cycle) is not supported; line skipped";
+    return code + " is not supported; line skipped";
+}
+
+enum class MGroup { stop, tool_change, spindle, coolant, wait, unknown };
+MGroup m_group_of(int m)
+{
+    switch (m) {
+    case 0: case 10: case 20: case 300: case 600: return MGroup::stop;
+    case 60: return MGroup::tool_change;
+    case 30: case 40: case 50: return MGroup::spindle;
+    case 70: case 80: case 90: return MGroup::coolant;
+    case 4000: return MGroup::wait;  // M400: wait for the moves to finish
+    default: return MGroup::unknown;
+    }
+}
+
+}  // namespace
+
+// The line's words after evaluation: one value per letter, the G and M codes apart.
+struct Interpreter::Words {
+    std::array<double, 26> value{};
+    std::uint32_t present = 0;
+    std::array<int, 16> g{};
+    std::size_t g_count = 0;
+    std::array<int, 8> m{};
+    std::size_t m_count = 0;
+
+    bool has(char letter) const { return (present >> (letter - 'A')) & 1u; }
+    double get(char letter) const { return value[static_cast<std::size_t>(letter - 'A')]; }
+    bool has_g(int code) const
+    {
+        for (std::size_t i = 0; i < g_count; ++i)
+            if (g[i] == code)
+                return true;
+        return false;
+    }
+    bool has_m(int code) const
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (m[i] == code)
+                return true;
+        return false;
+    }
+    bool has_axis() const { return has('X') || has('Y') || has('Z'); }
+};
+
+void Interpreter::read_line(std::string_view line, Source source)
+{
+    lex_line(line, block_);
+    if (block_.nested_comment)
+        warn(source, "nested comment");
+    if (!block_.error.empty()) {
+        std::string text(block_.error);
+        if (block_.error_at < line.size()) {
+            const unsigned char c = static_cast<unsigned char>(line[block_.error_at]);
+            if (c >= 0x20 && c < 0x7f)
+                text += std::string(" '") + static_cast<char>(c) + "'";
+        }
+        warn(source, text + "; line skipped");
+        return;
+    }
+    if (block_.percent)
+        return;
+    if (block_.o_word) {
+        warn(source, "O-words (subroutines, loops) are not supported; line skipped");
+        return;
+    }
+    if (block_.empty())
+        return;
+    if (!evaluate_words(source))
+        return;
+
+    Words words;
+    for (const Word& word : block_.words) {
+        if (word.letter == 'G' || word.letter == 'M') {
+            const bool g = word.letter == 'G';
+            const std::size_t capacity = g ? words.g.size() : words.m.size();
+            std::size_t& count = g ? words.g_count : words.m_count;
+            if (count == capacity) {
+                warn(source, std::string("too many ") + word.letter + " codes on one line; line skipped");
+                return;
+            }
+            int* codes = g ? words.g.data() : words.m.data();
+            codes[count++] = code_of(word.value);
+            continue;
+        }
+        if (word.letter == 'N')
+            continue;
+        const std::uint32_t bit = 1u << (word.letter - 'A');
+        if (words.present & bit) {
+            warn(source, std::string("more than one ") + word.letter + " word on one line; line skipped");
+            return;
+        }
+        words.present |= bit;
+        words.value[static_cast<std::size_t>(word.letter - 'A')] = word.value;
+    }
+    if (!check_codes(words, source))
+        return;
+    if (!assign_parameters(source))
+        return;
+    const ModalState before = state_;
+    if (!execute(words, source))
+        state_ = before;  // a line that can't be carried out changes no mode
+}
+
+// Fills in the value of every word given as a parameter or an expression.
+bool Interpreter::evaluate_words(Source source)
+{
+    for (Word& word : block_.words) {
+        if (!word.computed)
+            continue;
+        const std::string_view text(block_.code.data() + word.value_begin, word.value_end - word.value_begin);
+        if (!evaluate(text, parameters_, word.value, error_)) {
+            warn(source, error_ + "; line skipped");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Assignments take effect together, after every value on the line was read.
+bool Interpreter::assign_parameters(Source source)
+{
+    struct Pending {
+        ParameterRef target;
+        double value;
+    };
+    std::array<Pending, 32> pending;
+    std::size_t count = 0;
+    for (const Assignment& a : block_.assignments) {
+        const std::string_view target(block_.code.data() + a.target_begin, a.target_end - a.target_begin);
+        const std::string_view value(block_.code.data() + a.value_begin, a.value_end - a.value_begin);
+        Pending p;
+        if (!resolve_target(target, parameters_, p.target, error_) || !evaluate(value, parameters_, p.value, error_)) {
+            warn(source, error_ + "; line skipped");
+            return false;
+        }
+        if (count == pending.size()) {
+            warn(source, "too many parameter assignments on one line; line skipped");
+            return false;
+        }
+        pending[count++] = p;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pending[i].target.name.empty())
+            parameters_.set(pending[i].target.number, pending[i].value);
+        else
+            parameters_.set(pending[i].target.name, pending[i].value);
+    }
+    return true;
+}
+
+// Refuses lines with codes that can't be read or that contradict each other.
+bool Interpreter::check_codes(Words& words, Source source)
+{
+    std::array<int, 16> group_code{};
+    group_code.fill(-1);
+    for (std::size_t i = 0; i < words.g_count; ++i) {
+        const int g = words.g[i];
+        const GGroup group = group_of(g);
+        if (g < 0 || group == GGroup::unknown) {
+            warn(source, (g < 0 ? std::string("bad G code") : "unknown code " + code_text('G', g)) + "; line skipped");
+            return false;
+        }
+        if (group == GGroup::unsupported) {
+            warn(source, why_unsupported(g));
+            return false;
+        }
+        auto& seen = group_code[static_cast<std::size_t>(group)];
+        if (seen >= 0 && group != GGroup::non_modal) {
+            warn(source, "two G codes from the same group (" + code_text('G', seen) + ", " + code_text('G', g) +
+                             "); line skipped");
+            return false;
+        }
+        if (group == GGroup::non_modal && seen >= 0 && seen != 40 && g != 40) {
+            warn(source, "two G codes that use the axis words (" + code_text('G', seen) + ", " + code_text('G', g) +
+                             "); line skipped");
+            return false;
+        }
+        seen = g;
+    }
+    for (std::size_t i = 0; i < words.m_count; ++i) {
+        if (words.m[i] < 0 || m_group_of(words.m[i]) == MGroup::unknown) {
+            warn(source, (words.m[i] < 0 ? std::string("bad M code") : "unknown code " + code_text('M', words.m[i])) +
+                             "; line skipped");
+            return false;
+        }
+    }
+    return true;
+}
+
+Point Interpreter::target(const Words& words) const
+{
+    const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+    Point end = state_.position;
+    static constexpr char letters[] = {'X', 'Y', 'Z'};
+    for (int i = 0; i < 3; ++i) {
+        if (!words.has(letters[i]))
+            continue;
+        const double value = words.get(letters[i]) * factor;
+        axis(end, i) = state_.distance == DistanceMode::incremental ? axis(end, i) + value : value;
+    }
+    return end;
+}
+
+bool Interpreter::execute(const Words& words, Source source)
+{
+    if (words.has_g(920) && !words.has_axis()) {
+        warn(source, "G92 without axis words; line skipped");
+        return false;
+    }
+    if (words.has_g(930) || words.has_g(940))
+        state_.inverse_time = words.has_g(930);
+    if (words.has('F'))
+        state_.feed = words.get('F') * (state_.inverse_time || state_.units == Units::mm ? 1.0 : mm_per_inch);
+    if (words.has_m(60))
+        sink_.tool_change(source);
+    if (words.has_g(40)) {
+        if (!words.has('P'))
+            warn(source, "G4 without a P word; no dwell");
+        else
+            sink_.dwell(words.get('P'), source);
+    }
+    if (words.has_g(170) || words.has_g(180) || words.has_g(190))
+        state_.plane = words.has_g(170) ? Plane::xy : words.has_g(180) ? Plane::zx : Plane::yz;
+    if (words.has_g(200) || words.has_g(210)) {
+        state_.units = words.has_g(200) ? Units::inch : Units::mm;
+        sink_.units(state_.units, source);
+    }
+    for (int g = 540; g <= 590; g += 10)
+        if (words.has_g(g))
+            state_.coordinate_system = (g - 540) / 10 + 1;
+    if (words.has_g(900) || words.has_g(910))
+        state_.distance = words.has_g(900) ? DistanceMode::absolute : DistanceMode::incremental;
+    if (words.has_g(901) || words.has_g(911))
+        state_.arc_distance = words.has_g(901) ? DistanceMode::absolute : DistanceMode::incremental;
+
+    bool axes_used = false;
+    if (words.has_g(280) || words.has_g(300)) {
+        const int base = words.has_g(280) ? 5161 : 5181;
+        if (words.has_axis() && !motion(words, MotionMode::rapid, source))  // through the intermediate point
+            return false;
+        const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+        for (int i = 0; i < 3; ++i) {
+            double stored = 0;
+            parameters_.get(base + i, stored);
+            axis(state_.position, i) = stored * factor;
+        }
+        state_.position_known = false;
+        warn(source, code_text('G', words.has_g(280) ? 280 : 300) +
+                         " goes to a position the machine keeps; the next move starts a new path");
+        axes_used = true;
+    } else if (words.has_g(920)) {
+        const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+        static constexpr char letters[] = {'X', 'Y', 'Z'};
+        for (int i = 0; i < 3; ++i) {
+            if (!words.has(letters[i]))
+                continue;
+            const double value = words.get(letters[i]) * factor;
+            axis(state_.g92_offset, i) += axis(state_.position, i) - value;
+            axis(state_.position, i) = value;
+        }
+        axes_used = true;
+    } else if (words.has_g(921) || words.has_g(922)) {
+        for (int i = 0; i < 3; ++i)
+            axis(state_.position, i) += axis(state_.g92_offset, i);
+        state_.g92_offset = {};
+    }
+
+    MotionMode mode = state_.motion;
+    for (std::size_t i = 0; i < words.g_count; ++i) {
+        switch (words.g[i]) {
+        case 0: mode = MotionMode::rapid; break;
+        case 10: mode = MotionMode::line; break;
+        case 20: mode = MotionMode::arc_cw; break;
+        case 30: mode = MotionMode::arc_ccw; break;
+        case 800: mode = MotionMode::none; break;
+        default: break;
+        }
+    }
+    const bool arc_words = words.has('I') || words.has('J') || words.has('K') || words.has('R');
+    if (!axes_used && (words.has_axis() || ((mode == MotionMode::arc_cw || mode == MotionMode::arc_ccw) && arc_words))) {
+        if (mode == MotionMode::none) {
+            warn(source, "axis words without a motion code; line skipped");
+            return false;
+        }
+        if (!motion(words, mode, source))
+            return false;
+    } else {
+        state_.motion = mode;
+    }
+
+    if (words.has_m(20) || words.has_m(300))
+        end_program(source);
+    return true;
+}
+
+bool Interpreter::motion(const Words& words, MotionMode mode, Source source)
+{
+    Move move;
+    move.source = source;
+    move.start = state_.position;
+    move.end = target(words);
+    move.inverse_time = state_.inverse_time;
+    if (mode == MotionMode::rapid) {
+        move.kind = MoveKind::rapid;
+    } else {
+        if (state_.inverse_time && !words.has('F')) {
+            warn(source, "inverse time (G93) move without an F word; line skipped");
+            return false;
+        }
+        if (state_.feed <= 0) {
+            warn(source, "feed move with a feed rate of zero; line skipped");
+            return false;
+        }
+        move.feed = state_.feed;
+        move.kind = mode == MotionMode::line ? MoveKind::line : MoveKind::arc;
+        move.clockwise = mode == MotionMode::arc_cw;
+        if (move.kind == MoveKind::arc && !arc(words, move, source))
+            return false;
+    }
+    state_.motion = mode;
+    move.new_path = !state_.position_known;
+    state_.position_known = true;
+    state_.position = move.end;
+    sink_.move(move);
+    return true;
+}
+
+// The centre, plane and turns of an arc, checked as LinuxCNC checks them.
+bool Interpreter::arc(const Words& words, Move& move, Source source)
+{
+    const PlaneAxes p = axes_of(state_.plane);
+    const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+    const double tolerance = state_.units == Units::inch ? arc_tolerance_inch * mm_per_inch : arc_tolerance_mm;
+    move.plane = state_.plane;
+    if (words.has('P')) {
+        const double turns = words.get('P');
+        if (turns < 1 || turns != std::floor(turns) || turns > 1e6) {
+            warn(source, "the P word of an arc must be a whole number of turns; line skipped");
+            return false;
+        }
+        move.turns = static_cast<std::uint32_t>(turns) - 1;
+    }
+    const double sa = axis(move.start, p.a), sb = axis(move.start, p.b);
+    const double ea = axis(move.end, p.a), eb = axis(move.end, p.b);
+    double ca = 0, cb = 0;
+    if (words.has('R')) {
+        if (words.has(p.offset_a) || words.has(p.offset_b)) {
+            warn(source, "an arc with both R and centre offsets; line skipped");
+            return false;
+        }
+        if (ea == sa && eb == sb) {
+            warn(source, "an R arc whose end is its start; line skipped");
+            return false;
+        }
+        const double radius = words.get('R') * factor;
+        const double abs_radius = std::fabs(radius);
+        const double mid_a = (ea + sa) / 2, mid_b = (eb + sb) / 2;
+        double half = std::hypot(mid_a - ea, mid_b - eb);
+        if (half - abs_radius > tolerance) {
+            warn(source, "arc radius too small to reach the end point; line skipped");
+            return false;
+        }
+        if (half / abs_radius > 1 - 1e-12)
+            half = abs_radius;
+        const double turn_right = std::atan2(eb - sb, ea - sa) - std::numbers::pi / 2;
+        const double theta = (move.clockwise == (radius > 0)) ? turn_right : turn_right + std::numbers::pi;
+        const double offset = abs_radius * std::cos(std::asin(half / abs_radius));
+        ca = mid_a + offset * std::cos(theta);
+        cb = mid_b + offset * std::sin(theta);
+    } else {
+        if (!words.has(p.offset_a) && !words.has(p.offset_b)) {
+            warn(source, std::string("an arc without ") + p.offset_a + ", " + p.offset_b + " or R; line skipped");
+            return false;
+        }
+        const double ia = words.has(p.offset_a) ? words.get(p.offset_a) * factor : 0;
+        const double ib = words.has(p.offset_b) ? words.get(p.offset_b) * factor : 0;
+        const bool absolute = state_.arc_distance == DistanceMode::absolute;
+        ca = absolute ? ia : sa + ia;
+        cb = absolute ? ib : sb + ib;
+        const double r1 = std::hypot(ca - sa, cb - sb), r2 = std::hypot(ca - ea, cb - eb);
+        if (r1 < 0.1 * tolerance || r2 < 0.1 * tolerance) {
+            warn(source, "an arc of zero radius; line skipped");
+            return false;
+        }
+        if (std::fabs(r1 - r2) > tolerance) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "the arc's end isn't on its circle: radius %.4f at the start, %.4f at the end; line skipped",
+                          r1 / factor, r2 / factor);
+            warn(source, text);
+            return false;
+        }
+    }
+    move.centre = move.start;
+    axis(move.centre, p.a) = ca;
+    axis(move.centre, p.b) = cb;
+    return true;
+}
+
+// M2 and M30 reset the modes as LinuxCNC does; the reading goes on, so the
+// pieces after the end can still be shown.
+void Interpreter::end_program(Source source)
+{
+    sink_.program_end(source);
+    state_.coordinate_system = 1;
+    state_.plane = Plane::xy;
+    state_.distance = DistanceMode::absolute;
+    state_.inverse_time = false;
+    state_.motion = MotionMode::line;
+}
+
+}  // namespace ketrun::gcode

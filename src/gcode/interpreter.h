@@ -1,0 +1,67 @@
+// The RS274/NGC subset that F-Engrave and ordinary CAM write, with LinuxCNC's
+// meaning: lines in, moves and events out. A line that can't be read is a
+// warning and is skipped; nothing stops the reading.
+#pragma once
+
+#include "gcode/lexer.h"
+#include "gcode/move.h"
+#include "gcode/parameters.h"
+#include "gcode/warnings.h"
+
+#include <string>
+#include <string_view>
+
+namespace ketrun::gcode {
+
+enum class DistanceMode : unsigned char { absolute, incremental };
+enum class MotionMode : unsigned char { none, rapid, line, arc_cw, arc_ccw };
+
+// The modal state a machine carries from line to line.
+struct ModalState {
+    MotionMode motion = MotionMode::none;  // G80 until a motion code is read
+    Plane plane = Plane::xy;
+    Units units = Units::mm;
+    DistanceMode distance = DistanceMode::absolute;
+    DistanceMode arc_distance = DistanceMode::incremental;  // G91.1
+    bool inverse_time = false;                              // G93
+    double feed = 0;                                        // mm/min (G94) or 1/min (G93)
+    int coordinate_system = 1;                              // G54 .. G59 as 1 .. 6
+    Point position;                                         // program coordinates, mm
+    Point g92_offset;                                       // mm
+    bool position_known = true;                             // false after G28/G30
+};
+
+class Interpreter {
+public:
+    Interpreter(MoveSink& sink, Warnings& warnings) : sink_(sink), warnings_(warnings) {}
+
+    // Reads one line (without its line end). The lexed block, with its
+    // computed values filled in, stays available in block() until the next.
+    void read_line(std::string_view line, Source source);
+
+    const Block& block() const noexcept { return block_; }
+    const ModalState& state() const noexcept { return state_; }
+    const Parameters& parameters() const noexcept { return parameters_; }
+
+private:
+    struct Words;  // the line's words sorted by letter
+
+    void warn(Source source, std::string text) { warnings_.add(source, std::move(text)); }
+    bool evaluate_words(Source source);
+    bool assign_parameters(Source source);
+    bool execute(const Words& words, Source source);
+    bool check_codes(Words& words, Source source);
+    bool motion(const Words& words, MotionMode mode, Source source);
+    bool arc(const Words& words, Move& move, Source source);
+    Point target(const Words& words) const;
+    void end_program(Source source);
+
+    MoveSink& sink_;
+    Warnings& warnings_;
+    Block block_;
+    ModalState state_;
+    Parameters parameters_;
+    std::string error_;
+};
+
+}  // namespace ketrun::gcode

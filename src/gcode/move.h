@@ -1,0 +1,51 @@
+// What the interpreter tells its consumers: moves in millimetres and a few
+// events, each with the piece and line it came from.
+#pragma once
+
+#include <cstdint>
+
+namespace ketrun::gcode {
+
+struct Point {
+    double x = 0, y = 0, z = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// G17, G18, G19: the arc's plane is XY, ZX or YZ.
+enum class Plane : std::uint8_t { xy, zx, yz };
+enum class Units : std::uint8_t { mm, inch };
+
+// Where a move or event comes from: the job's piece (its index) and the line
+// in that piece's own file, counted from 1.
+struct Source {
+    std::uint32_t piece = 0;
+    std::uint32_t line = 0;
+};
+
+enum class MoveKind : std::uint8_t { rapid, line, arc };
+
+struct Move {
+    MoveKind kind = MoveKind::rapid;
+    Plane plane = Plane::xy;   // arcs
+    bool clockwise = false;    // arcs: G2
+    bool new_path = false;     // the start isn't known (after G28/G30): not joined to what came before
+    bool inverse_time = false; // G93: the move takes 1/feed minutes
+    std::uint32_t turns = 0;   // arcs: full turns beyond the first (a P word of 2 or more)
+    Point start, end;          // program coordinates, mm
+    Point centre;              // arcs: the centre; along the plane's normal it equals `start`
+    double feed = 0;           // mm/min, or 1/min under G93; rapids: 0
+    Source source;
+};
+
+// A consumer of the interpreter's output. Only move() is required.
+class MoveSink {
+public:
+    virtual ~MoveSink() = default;
+    virtual void move(const Move& move) = 0;
+    virtual void dwell(double /*seconds*/, Source) {}
+    virtual void tool_change(Source) {}   // M6
+    virtual void program_end(Source) {}   // M2 or M30
+    virtual void units(Units, Source) {}  // G20 or G21 read
+};
+
+}  // namespace ketrun::gcode

@@ -1,0 +1,96 @@
+#include "gcode/summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace ketrun::gcode {
+namespace {
+
+double distance(const Point& a, const Point& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+
+}  // namespace
+
+SummaryBuilder::SummaryBuilder(const Job& job, double rapid_rate) : job_(job), rapid_rate_(rapid_rate) {}
+
+void SummaryBuilder::move(const Move& move)
+{
+    moved_in_units_[static_cast<int>(current_units_)] = true;
+    if (move.kind == MoveKind::rapid) {
+        summary_.bounds.add(move.end);
+        if (!move.new_path) {
+            const double length = distance(move.start, move.end);
+            summary_.rapid_length += length;
+            summary_.time += length / rapid_rate_ * 60.0;
+        }
+        return;
+    }
+    const double length = move.kind == MoveKind::arc ? arc_length(move) : distance(move.start, move.end);
+    Bounds cut;
+    if (move.kind == MoveKind::arc)
+        add_arc_bounds(move, cut);
+    else {
+        cut.add(move.end);
+        if (!move.new_path)
+            cut.add(move.start);
+    }
+    summary_.bounds.add(cut);
+    summary_.cut_bounds.add(cut);
+    summary_.cut_length += length;
+    summary_.time += (move.inverse_time ? 1.0 / move.feed : length / move.feed) * 60.0;
+    if (!move.inverse_time) {
+        if (!summary_.feed)
+            summary_.feed = FeedRange{move.feed, move.feed};
+        summary_.feed->min = std::min(summary_.feed->min, move.feed);
+        summary_.feed->max = std::max(summary_.feed->max, move.feed);
+    }
+}
+
+void SummaryBuilder::dwell(double seconds, Source)
+{
+    if (seconds > 0)
+        summary_.time += seconds;
+}
+
+void SummaryBuilder::tool_change(Source source)
+{
+    // A tool-change block counts once, whatever its code line holds.
+    if (source.piece < job_.pieces.size() && job_.pieces[source.piece].slot != Slot::toolchange)
+        ++summary_.tool_changes;
+}
+
+void SummaryBuilder::program_end(Source source)
+{
+    if (source.piece + 1 < job_.pieces.size())
+        summary_.program_ends_before_last_piece.push_back(source);
+}
+
+void SummaryBuilder::units(Units units, Source)
+{
+    current_units_ = units;
+}
+
+JobSummary SummaryBuilder::finish(JobReading reading)
+{
+    summary_.piece_lines = std::move(reading.piece_lines);
+    summary_.lines = std::accumulate(summary_.piece_lines.begin(), summary_.piece_lines.end(), std::uint64_t{0});
+    summary_.warnings = std::move(reading.warnings);
+    summary_.cancelled = reading.cancelled;
+    summary_.tool_changes += static_cast<unsigned>(std::count_if(
+        job_.pieces.begin(), job_.pieces.end(), [](const Piece& piece) { return piece.slot == Slot::toolchange; }));
+    const bool mm = moved_in_units_[static_cast<int>(Units::mm)];
+    const bool inch = moved_in_units_[static_cast<int>(Units::inch)];
+    summary_.units = mm && inch ? JobUnits::mixed
+                     : inch || (!mm && current_units_ == Units::inch) ? JobUnits::inch
+                                                                        : JobUnits::mm;
+    return std::move(summary_);
+}
+
+JobSummary summarize_job(const Job& job, double rapid_rate, const ReadProgress& progress)
+{
+    SummaryBuilder builder(job, rapid_rate);
+    return builder.finish(read_job(job, builder, progress));
+}
+
+}  // namespace ketrun::gcode
