@@ -24,12 +24,6 @@ std::string native_lines(std::string_view text)
     return lines;
 }
 
-std::string toolchange_block(std::string_view line, std::string_view commentchar)
-{
-    return native_lines(std::string(commentchar) + " #####Tool change line added below here\n" +
-                        "M400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n" + std::string(line) + "\n");
-}
-
 void append_marked(OutputFile& out, InputFile& catfile, std::string_view commentchar)
 {
     out.put(native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile.path()) +
@@ -39,6 +33,12 @@ void append_marked(OutputFile& out, InputFile& catfile, std::string_view comment
 }
 
 }  // namespace
+
+std::string toolchange_block(std::string_view line, std::string_view commentchar)
+{
+    return native_lines(std::string(commentchar) + " #####Tool change line added below here\n" +
+                        "M400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n" + std::string(line) + "\n");
+}
 
 void write_converted(OutputFile& out, InputFile& in, std::string_view commentchar)
 {

@@ -9,6 +9,7 @@
 #include "processing/log_sink.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ketrun {
@@ -25,6 +26,9 @@ void convert_file(const std::filesystem::path& input, const std::filesystem::pat
 // and returns that path.
 std::filesystem::path modify_main(const std::filesystem::path& gcode_file, std::string_view extension,
                                   std::string_view commentchar);
+
+// The tool-change block ending in `line`, with native line ends.
+std::string toolchange_block(std::string_view line, std::string_view commentchar);
 
 // Appends the tool-change block ending in `line`, then logs
 // "Added the toolchange line to the file....\n".

@@ -1,0 +1,50 @@
+#include "processing/run_jobs.h"
+
+#include "files/errors.h"
+#include "processing/file_operations.h"
+#include "processing/output_name.h"
+
+namespace ketrun {
+namespace {
+
+using gcode::Job;
+using gcode::Piece;
+using gcode::Slot;
+
+Job joined_job(const RunSnapshot& run)
+{
+    Job job{output_name(*run.main, run.extension), {}};
+    const auto add = [&job](Slot slot, const std::optional<std::filesystem::path>& path) {
+        if (path)
+            job.pieces.push_back({slot, *path, {}});
+    };
+    add(Slot::start, run.start);
+    add(Slot::main, run.main);
+    add(Slot::vclean, run.vclean);
+    if (run.clean)
+        job.pieces.push_back({Slot::toolchange, {}, toolchange_block(run.toolchange, run.commentchar)});
+    add(Slot::clean, run.clean);
+    add(Slot::end, run.end);
+    return job;
+}
+
+}  // namespace
+
+std::vector<Job> run_jobs(const RunSnapshot& run)
+{
+    if (!run.main)
+        throw RunRefused("No MAIN file selected.");
+    if (run.concatenate)
+        return {joined_job(run)};
+    std::vector<Job> jobs;
+    const auto add = [&](Slot slot, const std::optional<std::filesystem::path>& path) {
+        if (path)
+            jobs.push_back({output_name(*path, run.extension), {{slot, *path, {}}}});
+    };
+    add(Slot::main, run.main);
+    add(Slot::vclean, run.vclean);
+    add(Slot::clean, run.clean);
+    return jobs;
+}
+
+}  // namespace ketrun
