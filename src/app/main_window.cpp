@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/help_windows.h"
 #include "app/main_window_rows.h"
 #include "app/message_list.h"
 #include "app/widget_looks.h"
@@ -10,8 +9,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -20,30 +17,30 @@
 namespace ketrun {
 
 const MainWindow::FileSlot MainWindow::file_slots[5] = {
-    {"first_file", "Click the button to select the MAIN gcode file:", "first_file_button", "No MAIN file selected",
-     "Open MAIN...", "The MAIN Gcode file was selected\n", &MainWindow::first_file, &MainWindow::first_file_button,
-     &MainWindow::instruction1_label},
-    {"vclean_file", "Click the button to select the V-CLEAN gcode file:", "vclean_button",
-     "No V-CLEAN file selected", "Open V-CLEAN...", "The VCLEAN file was selected\n", &MainWindow::vclean_file,
-     &MainWindow::vclean_button, &MainWindow::instruction2_label},
-    {"clean_file", "Click the button to select the CLEAN gcode file:", "clean_button", "No CLEAN file selected",
-     "Open CLEAN...", "The CLEAN file was selected\n", &MainWindow::clean_file, &MainWindow::clean_button,
-     &MainWindow::instruction3_label},
-    {"begin_file", "Click the button to select the START gcode file:", "begin_file_button", "No START file selected",
-     "Open START...", "The START file was selected\n", &MainWindow::begin_file, &MainWindow::begin_file_button,
-     &MainWindow::instruction8_label},
-    {"end_file", "Click the button to select the END gcode file:", "end_file_button", "No END file selected",
-     "Open END...", "The END file was selected\n", &MainWindow::end_file, &MainWindow::end_file_button,
+    {"first_file", "MAIN", "Click the button to select the MAIN gcode file:", "first_file_button",
+     "No MAIN file selected", "Open MAIN...", "Ctrl+O", "The MAIN Gcode file was selected\n",
+     &MainWindow::first_file, &MainWindow::first_file_button, &MainWindow::instruction1_label},
+    {"vclean_file", "V-CLEAN", "Click the button to select the V-CLEAN gcode file:", "vclean_button",
+     "No V-CLEAN file selected", "Open V-CLEAN...", nullptr, "The VCLEAN file was selected\n",
+     &MainWindow::vclean_file, &MainWindow::vclean_button, &MainWindow::instruction2_label},
+    {"clean_file", "CLEAN", "Click the button to select the CLEAN gcode file:", "clean_button",
+     "No CLEAN file selected", "Open CLEAN...", nullptr, "The CLEAN file was selected\n", &MainWindow::clean_file,
+     &MainWindow::clean_button, &MainWindow::instruction3_label},
+    {"begin_file", "START", "Click the button to select the START gcode file:", "begin_file_button",
+     "No START file selected", "Open START...", nullptr, "The START file was selected\n", &MainWindow::begin_file,
+     &MainWindow::begin_file_button, &MainWindow::instruction8_label},
+    {"end_file", "END", "Click the button to select the END gcode file:", "end_file_button", "No END file selected",
+     "Open END...", nullptr, "The END file was selected\n", &MainWindow::end_file, &MainWindow::end_file_button,
      &MainWindow::instruction9_label},
 };
 
 const MainWindow::SettingRow MainWindow::setting_rows[3] = {
-    {"extension", "The desired Gcode file extension is:", "extension_button", "gyro", "File extension...",
-     &MainWindow::gyro, &MainWindow::extension_button, &MainWindow::instruction4_label},
-    {"commentchar", "The desired comment character is:", "commentchar_button", "pizza", "Comment Character...",
-     &MainWindow::pizza, &MainWindow::commentchar_button, &MainWindow::instruction5_label},
-    {"toolchange", "The tool change Gcode is:", "toolchange_button", "cod", "Tool Change Code...",
-     &MainWindow::cod, &MainWindow::toolchange_button, &MainWindow::instruction6_label},
+    {"extension", "file extension", "The desired Gcode file extension is:", "extension_button", "gyro",
+     "File extension...", &MainWindow::gyro, &MainWindow::extension_button, &MainWindow::instruction4_label},
+    {"commentchar", "comment character", "The desired comment character is:", "commentchar_button", "pizza",
+     "Comment Character...", &MainWindow::pizza, &MainWindow::commentchar_button, &MainWindow::instruction5_label},
+    {"toolchange", "tool change code", "The tool change Gcode is:", "toolchange_button", "cod",
+     "Tool Change Code...", &MainWindow::cod, &MainWindow::toolchange_button, &MainWindow::instruction6_label},
 };
 
 const MainWindow::ChecklistLine MainWindow::checklist_lines[10] = {
@@ -110,6 +107,7 @@ MainWindow::MainWindow(const Settings& defaults, QWidget* parent) : QMainWindow(
     create_checklist(grid);
     create_bottom_buttons(grid);
     create_menus();
+    setAcceptDrops(true);
 }
 
 void MainWindow::set_looks()
@@ -150,19 +148,38 @@ QPushButton* MainWindow::add_button(QGridLayout* grid, int row, int column, cons
     return button;
 }
 
+// Each row: its caption (which names the button for screen readers), the
+// "Select..." button and the display, whose context menu can clear the slot.
 void MainWindow::create_file_rows(QGridLayout* grid)
 {
-    int row = 1;
+    int row = first_file_row;
     for (const FileSlot& slot : file_slots) {
         const QString key = QString::fromLatin1(slot.key);
-        grid->addWidget(caption(QString::fromLatin1(slot.caption)), row, 0, Qt::AlignLeft);
+        QLabel* label = caption(QString::fromLatin1(slot.caption));
+        grid->addWidget(label, row, 0, Qt::AlignLeft);
         this->*slot.button = add_button(grid, row, 1, QString::fromLatin1(slot.button_name),
                                        QStringLiteral("Select..."), 9);
         connect(this->*slot.button, &QPushButton::clicked, this, [this, key] { select_file(key); });
+        label->setBuddy(this->*slot.button);
         this->*slot.display = display(key, QString::fromLatin1(slot.placeholder));
         grid->addWidget(this->*slot.display, row, 2);
+        add_clear_action(slot);
+        show_file(slot, QString());
         ++row;
     }
+}
+
+// "Clear" in the context menu of the display, and of the button, where the
+// keyboard reaches it (the menu key or Shift+F10).
+void MainWindow::add_clear_action(const FileSlot& slot)
+{
+    auto* clear = new QAction(QStringLiteral("Clear"), this);
+    connect(clear, &QAction::triggered, this, [this, key = QString::fromLatin1(slot.key)] { clear_file(key); });
+    for (QWidget* widget : {static_cast<QWidget*>(this->*slot.display), static_cast<QWidget*>(this->*slot.button)}) {
+        widget->addAction(clear);
+        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    clear_actions_[&slot - file_slots] = clear;
 }
 
 void MainWindow::create_setting_rows(QGridLayout* grid, const Settings& defaults)
@@ -171,13 +188,15 @@ void MainWindow::create_setting_rows(QGridLayout* grid, const Settings& defaults
     int row = 6;
     for (const SettingRow& setting : setting_rows) {
         const QString key = QString::fromLatin1(setting.key);
-        grid->addWidget(caption(QString::fromLatin1(setting.caption)), row, 0, Qt::AlignLeft);
+        QLabel* label = caption(QString::fromLatin1(setting.caption));
+        grid->addWidget(label, row, 0, Qt::AlignLeft);
         this->*setting.button = add_button(grid, row, 1, QString::fromLatin1(setting.button_name),
                                           QStringLiteral("Change..."), 9);
         connect(this->*setting.button, &QPushButton::clicked, this, [this, key] { user_input(key); });
-        const std::string& value = *values[row - 6];
-        this->*setting.display = display(QString::fromLatin1(setting.display_name), QString::fromLocal8Bit(value));
+        label->setBuddy(this->*setting.button);
+        this->*setting.display = display(QString::fromLatin1(setting.display_name), QString());
         grid->addWidget(this->*setting.display, row, 2);
+        show_setting(setting, QString::fromLocal8Bit(*values[row - 6]));
         ++row;
     }
 }
@@ -189,6 +208,7 @@ void MainWindow::create_check_box(QGridLayout* grid, bool concatenate)
     checkb = new QCheckBox(QStringLiteral("Concatonate Files"));
     checkb->setObjectName(QStringLiteral("checkb"));
     checkb->setChecked(concatenate);
+    checkb->setAccessibleDescription(QStringLiteral("Join the files into one file"));
     checkb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(checkb, &QCheckBox::clicked, this, &MainWindow::check_box);
     grid->addWidget(checkb, 9, 1);
@@ -200,9 +220,11 @@ void MainWindow::create_message_list(QGridLayout* grid)
     output->setObjectName(QStringLiteral("output"));
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output->setMinimumWidth(output->sizeHint().width());
+    output->setAccessibleName(QStringLiteral("Messages"));
     grid->addWidget(output, 10, 0);
     scroller = new QScrollBar(Qt::Vertical);
     scroller->setObjectName(QStringLiteral("scroller"));
+    scroller->setAccessibleName(QStringLiteral("Scroll the messages"));
     follow(scroller, output->verticalScrollBar());
     grid->addWidget(scroller, 10, 1);
 }
@@ -211,6 +233,7 @@ void MainWindow::create_checklist(QGridLayout* grid)
 {
     instruction_frame = new QFrame;
     instruction_frame->setObjectName(QStringLiteral("instruction_frame"));
+    instruction_frame->setAccessibleName(QStringLiteral("Checklist"));
     instruction_frame->setFrameStyle(QFrame::Box | QFrame::Sunken);  // a groove 5 pixels wide
     instruction_frame->setLineWidth(2);
     instruction_frame->setMidLineWidth(1);
@@ -231,62 +254,10 @@ void MainWindow::create_bottom_buttons(QGridLayout* grid)
 {
     exit_button = add_button(grid, 11, 0, QStringLiteral("exit_button"), QStringLiteral("Exit"), 6);
     connect(exit_button, &QPushButton::clicked, this, &MainWindow::exit_program);
+    exit_button->setAccessibleDescription(QStringLiteral("Exit the application"));
     startb = add_button(grid, 11, 1, QStringLiteral("startb"), QStringLiteral("Start..."), 7);
     connect(startb, &QPushButton::clicked, this, &MainWindow::start_button);
-}
-
-QMenu* MainWindow::add_menu(const QString& title)
-{
-    QMenu* menu = menuBar()->addMenu(title);
-    menu->setTearOffEnabled(true);
-    return menu;
-}
-
-void MainWindow::create_menus()
-{
-    create_file_menu();
-    create_input_menu();
-    create_start_menu();
-    create_help_menu();
-}
-
-void MainWindow::create_file_menu()
-{
-    QMenu* file = add_menu(QStringLiteral("File"));
-    connect(file->addAction(QStringLiteral("Load User Settings")), &QAction::triggered, this,
-            &MainWindow::config_read_user);
-    connect(file->addAction(QStringLiteral("Save Default Settings")), &QAction::triggered, this,
-            &MainWindow::config_default_save);
-    file->addSeparator();
-    for (const FileSlot& slot : file_slots)
-        connect(file->addAction(QString::fromLatin1(slot.menu_entry)), &QAction::triggered, this,
-                [this, key = QString::fromLatin1(slot.key)] { select_file(key); });
-    file->addSeparator();
-    connect(file->addAction(QStringLiteral("Exit")), &QAction::triggered, this, &MainWindow::exit_program);
-}
-
-void MainWindow::create_input_menu()
-{
-    QMenu* input = add_menu(QStringLiteral("Input"));
-    for (const SettingRow& setting : setting_rows)
-        connect(input->addAction(QString::fromLatin1(setting.menu_entry)), &QAction::triggered, this,
-                [this, key = QString::fromLatin1(setting.key)] { user_input(key); });
-    connect(input->addAction(QStringLiteral("Concatonate files...")), &QAction::triggered, this,
-            &MainWindow::toggle_check);
-}
-
-void MainWindow::create_start_menu()
-{
-    QMenu* start = add_menu(QStringLiteral("Start"));
-    connect(start->addAction(QStringLiteral("Process Files...")), &QAction::triggered, this,
-            &MainWindow::start_button);
-}
-
-void MainWindow::create_help_menu()
-{
-    QMenu* help = add_menu(QStringLiteral("Help"));
-    connect(help->addAction(QStringLiteral("Directions...")), &QAction::triggered, this, &Directions);
-    connect(help->addAction(QStringLiteral("About...")), &QAction::triggered, this, &About);
+    startb->setAccessibleDescription(QStringLiteral("Start processing the files"));
 }
 
 }  // namespace ketrun

@@ -7,18 +7,26 @@
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QMenu;
+class QPoint;
 class QPushButton;
 class QScrollBar;
 
@@ -35,6 +43,12 @@ public:
 
     // `param` is a slot key: first_file, vclean_file, clean_file, begin_file or end_file.
     void select_file(const QString& param);
+    // Sets slot `param` back to its placeholder; its checklist line stays gray.
+    void clear_file(const QString& param);
+    // Fills the unset V-CLEAN and CLEAN slots with the clean-up files beside MAIN.
+    void find_clean_up_files();
+    // Chooses the files given at start-up: the first as MAIN, the others by their names.
+    void open_files(const QStringList& files);
     // `thing` is a settings key: extension, commentchar or toolchange.
     void user_input(const QString& thing);
     void check_box();
@@ -49,6 +63,12 @@ public:
     // The slots, settings and flag as a run reads them.
     RunSnapshot snapshot() const;
 
+protected:
+    // Files dropped on a slot's row choose that slot; elsewhere, MAIN.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     struct FileSlot;
     struct SettingRow;
@@ -56,10 +76,12 @@ private:
     static const FileSlot file_slots[5];
     static const SettingRow setting_rows[3];
     static const ChecklistLine checklist_lines[10];
+    static constexpr int first_file_row = 1;  // the grid row of MAIN; the other slots follow
 
     void set_looks();
     QGridLayout* create_grid();
     void create_file_rows(QGridLayout* grid);
+    void add_clear_action(const FileSlot& slot);
     void create_setting_rows(QGridLayout* grid, const Settings& defaults);
     void create_check_box(QGridLayout* grid, bool concatenate);
     void create_message_list(QGridLayout* grid);
@@ -71,12 +93,22 @@ private:
     void create_start_menu();
     void create_help_menu();
     QMenu* add_menu(const QString& title);
+    template <class Command>
+    QAction* add_entry(QMenu* menu, const QString& text, Command command, const QList<QKeySequence>& shortcuts = {});
     QPushButton* add_button(QGridLayout* grid, int row, int column, const QString& name, const QString& text,
                             int characters);
 
     const FileSlot& file_slot(const QString& key) const;
     const SettingRow& setting_row(const QString& key) const;
     std::optional<std::filesystem::path> slot_path(const FileSlot& slot) const;
+    bool slot_is_set(const FileSlot& slot) const;
+    const FileSlot& slot_at(const QPoint& position) const;
+    void choose_file(const FileSlot& slot, const QString& file);
+    void choose_and_offer(const FileSlot& slot, const QString& file);
+    void choose_by_name(const QStringList& files, bool first_is_main);
+    void offer_clean_up_files();
+    void show_file(const FileSlot& slot, const QString& file);
+    void show_setting(const SettingRow& setting, const QString& value);
     QString dialog_folder(const FileSlot& slot) const;
     LogSink log_sink();
     void save_flag(std::string_view section);
@@ -118,6 +150,7 @@ private:
     QPushButton* exit_button = nullptr;
     QPushButton* startb = nullptr;
 
+    QAction* clear_actions_[5] = {};  // "Clear" of each file slot, in slot order
     QString last_folder_;  // the folder of the file chosen last in this run
 };
 

@@ -1,6 +1,7 @@
 // The commands of the main window's buttons, check box and menu entries.
 #include "app/main_window.h"
 
+#include "app/accessible_texts.h"
 #include "app/error_window.h"
 #include "app/main_window_rows.h"
 #include "app/message_list.h"
@@ -9,23 +10,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPushButton>
 
 #include <stdexcept>
 
 namespace ketrun {
 
 namespace {
-
-void gray(QLabel* line)
-{
-    set_text_colour(line, QColor(u"gray"));
-}
 
 const char* yes_no(bool on)
 {
@@ -41,10 +37,7 @@ void MainWindow::select_file(const QString& param)
                                                       QStringLiteral("ngc files (*.ngc);;all files (*.*)"));
     if (file.isEmpty())
         return;  // cancelled: the slot keeps what it had
-    last_folder_ = QFileInfo(file).absolutePath();
-    (this->*slot.display)->setText(file);
-    gray(this->*slot.line);
-    output->append(QString::fromLatin1(slot.entry));
+    choose_and_offer(slot, file);
 }
 
 void MainWindow::user_input(const QString& thing)
@@ -56,7 +49,7 @@ void MainWindow::user_input(const QString& thing)
                                                 QLineEdit::Normal, QString(), &confirmed);
     if (!confirmed)
         return;
-    (this->*setting.display)->setText(value);
+    show_setting(setting, value);
     run_command([&] {
         config_save(to_local(thing), to_local(value), user_section, log_sink());
         gray(this->*setting.line);
@@ -82,9 +75,9 @@ void MainWindow::config_read_user()
 {
     run_command([this] {
         const Settings user = read_settings(user_section);
-        gyro->setText(QString::fromLocal8Bit(user.extension));
-        pizza->setText(QString::fromLocal8Bit(user.commentchar));
-        cod->setText(QString::fromLocal8Bit(user.toolchange));
+        const std::string* values[] = {&user.extension, &user.commentchar, &user.toolchange};
+        for (const SettingRow& setting : setting_rows)
+            show_setting(setting, QString::fromLocal8Bit(*values[&setting - setting_rows]));
         checkb->setChecked(user.concatenate);
     });
 }
@@ -151,10 +144,21 @@ const MainWindow::SettingRow& MainWindow::setting_row(const QString& key) const
 // A slot is set while its display shows anything but its placeholder, an empty text included.
 std::optional<std::filesystem::path> MainWindow::slot_path(const FileSlot& slot) const
 {
-    const QString text = (this->*slot.display)->text();
-    if (text == QLatin1StringView(slot.placeholder))
+    if (!slot_is_set(slot))
         return std::nullopt;
-    return to_path(text);
+    return to_path((this->*slot.display)->text());
+}
+
+bool MainWindow::slot_is_set(const FileSlot& slot) const
+{
+    return (this->*slot.display)->text() != QLatin1StringView(slot.placeholder);
+}
+
+void MainWindow::show_setting(const SettingRow& setting, const QString& value)
+{
+    (this->*setting.display)->setText(value);
+    describe_setting_row(*(this->*setting.button), *(this->*setting.display), QString::fromLatin1(setting.name),
+                         value);
 }
 
 // The file dialog opens in the folder of the slot's file, or else in the

@@ -8,10 +8,12 @@ namespace ketrun {
 
 struct MainWindow::FileSlot {
     const char* key;          // the slot key, also the name of its display
+    const char* name;         // as in its caption: MAIN, V-CLEAN, ...
     const char* caption;
     const char* button_name;
     const char* placeholder;  // shown while the slot is unset
     const char* menu_entry;   // its entry in the File menu
+    const char* shortcut;     // of that entry, or nullptr
     const char* entry;        // appended to the message list when a file is chosen
     QLabel* MainWindow::*display;
     QPushButton* MainWindow::*button;
@@ -20,6 +22,7 @@ struct MainWindow::FileSlot {
 
 struct MainWindow::SettingRow {
     const char* key;  // the settings key
+    const char* name;  // in words, for screen readers
     const char* caption;
     const char* button_name;
     const char* display_name;

@@ -25,6 +25,11 @@ void set_text_colour(QWidget* widget, const QColor& colour)
     widget->setPalette(look);
 }
 
+void gray(QWidget* line)
+{
+    set_text_colour(line, QColor(u"gray"));
+}
+
 void set_background(QWidget* widget, const QColor& colour)
 {
     QPalette look = widget->palette();

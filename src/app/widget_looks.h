@@ -13,6 +13,8 @@ void set_width_in_characters(QAbstractButton* button, int characters);
 
 // Sets the text colour of `widget`.
 void set_text_colour(QWidget* widget, const QColor& colour);
+// Grays a checklist line, its item chosen. A line is never made black again.
+void gray(QWidget* line);
 // Sets the background of `widget` (and of the children that inherit its palette).
 void set_background(QWidget* widget, const QColor& colour);
 

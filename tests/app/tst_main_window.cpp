@@ -160,8 +160,8 @@ void MainWindowTest::menus_data()
 
     QTest::newRow("File") << "File"
                           << QStringList{"Load User Settings", "Save Default Settings", "-", "Open MAIN...",
-                                         "Open V-CLEAN...", "Open CLEAN...", "Open START...", "Open END...", "-",
-                                         "Exit"};
+                                         "Open V-CLEAN...", "Open CLEAN...", "Open START...", "Open END...",
+                                         "Find Clean-up Files", "-", "Exit"};
     QTest::newRow("Input") << "Input"
                            << QStringList{"File extension...", "Comment Character...", "Tool Change Code...",
                                           "Concatonate files..."};
