@@ -11,6 +11,7 @@ int main(int argc, char** argv)
     // The installed menu entry and its icon, where the package put them.
     QGuiApplication::setDesktopFileName("ketrun");
     QApplication::setWindowIcon(QIcon::fromTheme("ketrun"));
-    const auto window = ketrun::start_up();
+    // The files to open, as a file manager's "Open with" passes them.
+    const auto window = ketrun::start_up(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

@@ -81,17 +81,14 @@ void MainWindow::offer_clean_up_files()
 {
     if (!slot_is_set(file_slots[0]) || slot_is_set(file_slots[1]) || slot_is_set(file_slots[2]))
         return;
-    const QString main = first_file->text();
-    const CleanUpFiles found = clean_up_files_beside(main);
+    const CleanUpFiles found = clean_up_files_beside(first_file->text());
     QStringList names;
     for (const QString& file : {found.vclean, found.clean})
         if (!file.isEmpty())
             names << file_name(file);
     if (names.isEmpty())
         return;
-    output->append(QStringLiteral("Found %1 beside %2: press Ctrl+F to take %3\n")
-                       .arg(names.join(QStringLiteral(" and ")), file_name(main),
-                            names.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    output->append(QStringLiteral("Press Ctrl+F to take ") + names.join(QStringLiteral(" and ")) + u'\n');
 }
 
 void MainWindow::find_clean_up_files()

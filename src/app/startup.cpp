@@ -23,7 +23,7 @@ std::string problems_entry(const std::vector<std::string>& problems)
 
 }  // namespace
 
-std::unique_ptr<MainWindow> start_up()
+std::unique_ptr<MainWindow> start_up(const QStringList& files)
 {
     std::vector<std::string> problems;
     try {
@@ -38,6 +38,7 @@ std::unique_ptr<MainWindow> start_up()
     attach_tooltips(*window);
     if (!problems.empty())
         window->log(problems_entry(problems));
+    window->open_files(files);
     window->show();
     return window;
 }
