@@ -34,7 +34,10 @@ constexpr const char* footer =
     "Settings not given here come from the Default section of Ketrun.ini in the\n"
     "working directory, or are the factory values when there is no such file.\n"
     "Each MAIN file gets a run of its own, in the order given.\n"
-    "Exit status: 0 done, 1 a run failed or was refused, 2 usage error.";
+    "--summary reads the jobs the runs would write and describes them (size, depth,\n"
+    "lengths, time, tool changes, warnings); it writes no file.\n"
+    "Exit status: 0 done, 1 a run failed or was refused (or a file couldn't be\n"
+    "read), 2 usage error.";
 
 bool takes_text(std::string_view name)
 {
@@ -94,6 +97,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                                 ->description("separate mode: a file each for MAIN, V-CLEAN, CLEAN")
                                 ->disable_flag_override();
     app.add_flag("-q,--quiet", line.quiet, "print no entries");
+    app.add_flag("--summary", line.summary, "describe the jobs instead of writing them");
+    app.add_flag("--json", line.json, "with --summary: one JSON array, an object per job");
+    app.add_option("--rapid-rate", line.rapid_rate, "with --summary: rapid moves' speed for the time estimate")
+        ->type_name("MM_PER_MIN")
+        ->check(CLI::PositiveNumber);
     app.footer(footer);
 
     try {
@@ -110,6 +118,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         if (option == join || option == separate)
             line.concatenate = option == join;
     }
+    if ((line.json || app.count("--rapid-rate") > 0) && !line.summary)
+        return usage_error(app, "--json and --rapid-rate go with --summary");
     return line;
 }
 

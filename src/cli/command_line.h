@@ -16,6 +16,10 @@ struct CommandLine {
     std::optional<std::string> extension, commentchar, toolchange;
     std::optional<bool> concatenate;
     bool quiet = false;
+    // --summary: read the jobs and describe them instead of running them.
+    bool summary = false;
+    bool json = false;
+    double rapid_rate = 5000.0;  // mm/min, for the time estimate
 };
 
 // Exit statuses of ketrun-cli.

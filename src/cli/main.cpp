@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/main_runs.h"
 #include "cli/run_settings.h"
+#include "cli/summaries.h"
 
 #include <iostream>
 #include <string>
@@ -20,5 +21,6 @@ int main(int argc, char** argv)
     if (const int* exit_status = std::get_if<int>(&parsed))
         return *exit_status;
     const CommandLine& line = std::get<CommandLine>(parsed);
-    return run_mains(line, resolve_settings(line, std::cerr));
+    const ketrun::Settings settings = resolve_settings(line, std::cerr);
+    return line.summary ? print_summaries(line, settings) : run_mains(line, settings);
 }

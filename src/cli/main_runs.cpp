@@ -19,6 +19,8 @@ std::optional<std::filesystem::path> slot(const std::optional<std::string>& give
     return path_argument(*given);
 }
 
+}  // namespace
+
 RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings)
 {
     RunSnapshot snapshot;
@@ -33,6 +35,8 @@ RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const
     snapshot.concatenate = settings.concatenate;
     return snapshot;
 }
+
+namespace {
 
 // Flushed at once, so the entries keep their order with standard error's messages.
 void print_entry(std::string_view entry)

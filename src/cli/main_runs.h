@@ -4,7 +4,14 @@
 #include "cli/command_line.h"
 #include "settings/settings_file.h"
 
+#include "processing/processing_run.h"
+
+#include <string>
+
 namespace ketrun::cli {
+
+// The run of one MAIN file with the other slots and settings of `line`.
+RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings);
 
 // Runs each MAIN file of `line` in turn, with the same other slots and
 // `settings`, printing each entry as one line on standard output unless quiet.

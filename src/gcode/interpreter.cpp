@@ -36,6 +36,8 @@ PlaneAxes axes_of(Plane plane)
 // Codes are kept as ten times their number: G91.1 is 911.
 int code_of(double value)
 {
+    if (value >= 0 && value < 10000 && value == static_cast<int>(value))
+        return static_cast<int>(value) * 10;  // the common case: a whole number
     const double tenfold = value * 10.0;
     const double rounded = std::round(tenfold);
     if (std::fabs(tenfold - rounded) > 1e-6 || std::fabs(rounded) > 1e6)
@@ -108,11 +110,12 @@ MGroup m_group_of(int m)
 
 // The line's words after evaluation: one value per letter, the G and M codes apart.
 struct Interpreter::Words {
-    std::array<double, 26> value{};
+    // Only what `present` and the counts cover is ever read: left uninitialised.
+    std::array<double, 26> value;
     std::uint32_t present = 0;
-    std::array<int, 16> g{};
+    std::array<int, 16> g;
     std::size_t g_count = 0;
-    std::array<int, 8> m{};
+    std::array<int, 8> m;
     std::size_t m_count = 0;
 
     bool has(char letter) const { return (present >> (letter - 'A')) & 1u; }
@@ -211,6 +214,8 @@ bool Interpreter::evaluate_words(Source source)
 // Assignments take effect together, after every value on the line was read.
 bool Interpreter::assign_parameters(Source source)
 {
+    if (block_.assignments.empty())
+        return true;
     struct Pending {
         ParameterRef target;
         double value;

@@ -1,6 +1,7 @@
 #include "gcode/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -9,6 +10,17 @@ namespace {
 
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// What the lexer's first pass does with each byte outside comments.
+enum class ByteClass : unsigned char { code, blank, special };
+constexpr auto byte_classes = [] {
+    std::array<ByteClass, 256> classes{};
+    classes[' '] = classes['\t'] = ByteClass::blank;
+    classes[';'] = classes['('] = ByteClass::special;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[static_cast<std::size_t>(c)] = ByteClass::special;  // upper-cased
+    return classes;
+}();
 
 // The functions a value may start with; ATAN takes two bracketed arguments.
 constexpr std::string_view function_names[] = {"ABS", "ACOS", "ASIN", "ATAN", "COS", "EXISTS", "EXP",
@@ -42,33 +54,50 @@ private:
     // Splits the line into code (blanks dropped, letters upper-cased) and comments.
     bool strip_comments()
     {
+        b_.code.resize(line_.size());
+        b_.origin.resize(line_.size());
+        char* code = b_.code.data();
+        std::uint32_t* origin = b_.origin.data();
+        std::size_t n = 0;
+        bool ok = true;
         for (std::size_t i = 0; i < line_.size(); ++i) {
             char c = line_[i];
-            if (c == ' ' || c == '\t')
+            const ByteClass kind = byte_classes[static_cast<unsigned char>(c)];
+            if (kind == ByteClass::code) {
+                code[n] = c;
+                origin[n++] = static_cast<std::uint32_t>(i);
+                continue;
+            }
+            if (kind == ByteClass::blank)
                 continue;
             if (c == ';') {
                 b_.comments.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(line_.size()), true});
                 break;
             }
             if (c == '(') {
-                const std::size_t close = line_.find(')', i + 1);
-                if (close == std::string_view::npos) {
+                const auto* close = static_cast<const char*>(std::memchr(line_.data() + i + 1, ')', line_.size() - i - 1));
+                if (close == nullptr) {
                     b_.error = "unclosed comment";
                     b_.error_at = static_cast<std::uint32_t>(i);
-                    return false;
+                    ok = false;
+                    break;
                 }
-                if (std::memchr(line_.data() + i + 1, '(', close - i - 1) != nullptr)
+                const auto end = static_cast<std::size_t>(close - line_.data());
+                if (std::memchr(line_.data() + i + 1, '(', end - i - 1) != nullptr)
                     b_.nested_comment = true;
-                b_.comments.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(close + 1), false});
-                i = close;
+                b_.comments.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end + 1), false});
+                i = end;
                 continue;
             }
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
-            b_.code.push_back(c);
-            b_.origin.push_back(static_cast<std::uint32_t>(i));
+            code[n] = c;
+            origin[n] = static_cast<std::uint32_t>(i);
+            ++n;
         }
-        return true;
+        b_.code.resize(n);
+        b_.origin.resize(n);
+        return ok;
     }
 
     // A trailing "*NN" outside brackets is a sender's checksum, not code.
@@ -121,19 +150,59 @@ private:
 
     std::size_t read_word(std::size_t at)
     {
-        Word word;
-        word.letter = b_.code[at];
-        word.value_begin = static_cast<std::uint32_t>(at + 1);
+        if (const std::size_t end = read_short_number_word(at))
+            return end;
         const std::size_t end = scan_value(at + 1);
         if (end == 0)
             return b_.code.size();
+        // Filled in place: a Word built aside and copied in stalls the store.
+        Word& word = b_.words.emplace_back();
+        word.letter = b_.code[at];
+        word.value_begin = static_cast<std::uint32_t>(at + 1);
         word.value_end = static_cast<std::uint32_t>(end);
         const std::string_view value(b_.code.data() + at + 1, end - at - 1);
         word.computed = !parse_number(value, word.value, word.decimals);
         word.begin = b_.origin[at];
         word.end = b_.origin[end - 1] + 1;
-        b_.words.push_back(word);
         return end;
+    }
+
+    // The common word, a letter and a plain number of at most 15 digits, read
+    // in one pass (see parse_short_number); 0 for anything else.
+    std::size_t read_short_number_word(std::size_t at)
+    {
+        static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const std::string& code = b_.code;
+        std::size_t i = at + 1;
+        const bool negative = i < code.size() && code[i] == '-';
+        i += negative || (i < code.size() && code[i] == '+');
+        std::uint64_t mantissa = 0;
+        int digits = 0, fraction = -1;
+        for (; i < code.size(); ++i) {
+            const char c = code[i];
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+                ++digits;
+                fraction += fraction >= 0;
+            } else if (c == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        const bool ends_word = i == code.size() || (code[i] != '#' && code[i] != '[');
+        if (digits == 0 || digits > 15 || !ends_word)
+            return 0;
+        Word& word = b_.words.emplace_back();
+        word.letter = code[at];
+        word.value_begin = static_cast<std::uint32_t>(at + 1);
+        word.value_end = static_cast<std::uint32_t>(i);
+        const double magnitude = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
+        word.value = negative ? -magnitude : magnitude;
+        word.decimals = static_cast<std::int8_t>(fraction);
+        word.begin = b_.origin[at];
+        word.end = b_.origin[i - 1] + 1;
+        return i;
     }
 
     std::size_t read_assignment(std::size_t at)
@@ -258,12 +327,49 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Most numbers in G-code have few digits: as a whole number of at most 15
+// digits divided by an exact power of ten, the quotient is the correctly
+// rounded value, the same from_chars gives. False when that doesn't apply.
+bool parse_short_number(std::string_view text, double& value, std::int8_t& decimals)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            fraction += fraction >= 0;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
+    value = negative ? -magnitude : magnitude;
+    decimals = static_cast<std::int8_t>(fraction);
+    return true;
+}
+
+}  // namespace
+
 bool parse_number(std::string_view text, double& value, std::int8_t& decimals)
 {
     if (!text.empty() && text[0] == '+')
         text.remove_prefix(1);
     if (text.empty() || text[0] == '+')
         return false;
+    if (parse_short_number(text, value, decimals))
+        return true;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     if (result.ec != std::errc() || result.ptr != end)
