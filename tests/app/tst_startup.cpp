@@ -50,6 +50,8 @@ private slots:
     void unreadable_default_opens_with_factory_values();
     void attaches_tooltips_data();
     void attaches_tooltips();
+    void opens_files_given_data();
+    void opens_files_given();
 
 private:
     void compare_settings_shown(const QString& extension, const QString& commentchar, const QString& toolchange,
@@ -213,6 +215,55 @@ void StartupTest::attaches_tooltips()
     QCOMPARE(tips.size(), 1);
     QCOMPARE(tips[0]->text(), text);
     QCOMPARE(tips[0]->time(), 2000);
+}
+
+// The files of "ketrun FILE...", as a file manager's "Open with" gives them.
+void StartupTest::opens_files_given_data()
+{
+    QTest::addColumn<QStringList>("files");  // as given, relative to the working folder
+    QTest::addColumn<QStringList>("shown");  // MAIN, V-CLEAN, CLEAN, START afterwards; %1: the working folder
+    QTest::addColumn<QStringList>("logged");
+
+    const QString main = QStringLiteral("The MAIN Gcode file was selected\n");
+    const QString clean = QStringLiteral("The CLEAN file was selected\n");
+    const QString no_vclean = QStringLiteral("No V-CLEAN file selected");
+    const QString no_clean = QStringLiteral("No CLEAN file selected");
+    const QString no_start = QStringLiteral("No START file selected");
+    const QString offer = QStringLiteral("Press Ctrl+F to take sign_v_clean.ngc and sign_clean.ngc\n");
+    QTest::newRow("one file") << QStringList{"jobs/sign.ngc"}
+                              << QStringList{"%1/jobs/sign.ngc", no_vclean, no_clean, no_start}
+                              << QStringList{main, offer};
+    QTest::newRow("a job") << QStringList{"jobs/sign.ngc", "jobs/sign_clean.ngc", "jobs/sign_v_clean.ngc"}
+                           << QStringList{"%1/jobs/sign.ngc", "%1/jobs/sign_v_clean.ngc", "%1/jobs/sign_clean.ngc",
+                                          no_start}
+                           << QStringList{main, "The VCLEAN file was selected\n", clean};
+    QTest::newRow("the first is MAIN whatever its name")
+        << QStringList{"jobs/sign_clean.ngc", "jobs/sign.ngc", "jobs/x_clean.ngc"}
+        << QStringList{"%1/jobs/sign_clean.ngc", no_vclean, "%1/jobs/x_clean.ngc", no_start}
+        << QStringList{main, clean, "One file per slot, left out: %1/jobs/sign.ngc\n"};
+    QTest::newRow("no file, a folder, then a file")
+        << QStringList{"gone.ngc", "jobs", "jobs/sign.ngc"}
+        << QStringList{"%1/jobs/sign.ngc", no_vclean, no_clean, no_start}
+        << QStringList{"Not a file, left out: gone.ngc\n", "Not a file, left out: jobs\n", main, offer};
+}
+
+void StartupTest::opens_files_given()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, logged);
+    for (const QString name : {"sign.ngc", "sign_v_clean.ngc", "sign_clean.ngc", "x_clean.ngc"})
+        folder_->make_file("jobs/" + name);
+
+    window_ = ketrun::start_up(files);
+
+    QCOMPARE(read_bytes("Ketrun.ini"), native(factory_file));
+    const QString here = QDir::currentPath();
+    QStringList displayed;
+    for (const char* display : {"first_file", "vclean_file", "clean_file", "begin_file"})
+        displayed << child<QLabel>(*window_, display)->text().replace(here, "%1");
+    QCOMPARE(displayed, shown);
+    QCOMPARE(entries(*window_).replaceInStrings(here, "%1"), logged);
 }
 
 QTEST_MAIN(StartupTest)

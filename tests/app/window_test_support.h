@@ -6,14 +6,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +34,16 @@ public:
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    // Writes a small G-code file at `name`, its folders made; returns its path.
+    QString make_file(const QString& name) const
+    {
+        const QString path = file(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write("G0 X0\n") != 6)
+            qFatal("Could not write %s", qPrintable(path));
+        return path;
+    }
 
 private:
     QTemporaryDir dir_;
@@ -118,6 +133,30 @@ inline QAction* menu_entry(const QWidget& window, const QString& title, const QS
                 if (entry->text() == text)
                     return entry;
     qFatal("No entry %s in menu %s", qPrintable(text), qPrintable(title));
+}
+
+// Drags `urls` over the middle of `target` and drops them there, as a file
+// manager does. Returns whether the drag was accepted; only then is there a drop.
+inline bool drop_urls(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint middle = target->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+}
+
+inline bool drop_files(QWidget* target, const QStringList& files)
+{
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    return drop_urls(target, urls);
 }
 
 // Answers the modal dialog of type Dialog that opens next, as soon as it is
