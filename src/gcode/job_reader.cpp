@@ -93,7 +93,7 @@ private:
     {
         ++number_;
         const Source source{piece_, static_cast<std::uint32_t>(number_)};
-        if (too_long_)
+        if (too_long_ || text.size() > max_line_length)
             warnings_.add(source, "line longer than " + std::to_string(max_line_length) + " bytes; skipped");
         else
             interpreter_.read_line(text, source);
