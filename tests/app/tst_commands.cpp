@@ -7,7 +7,9 @@
 #include "settings/settings_file.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -27,6 +29,44 @@ QString read_user(const char* key)
     return QString::fromLocal8Bit(ketrun::config_read_text(key, ketrun::user_section));
 }
 
+// Opens `widget`'s context menu as the menu key does and picks `text` in it.
+// Returns whether the entry was there and could be picked.
+bool pick_context_entry(QWidget* widget, const QString& text)
+{
+    bool picked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                picked = true;
+                return;
+            }
+        menu->close();
+    });
+    poll.start(0);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+    return picked;
+}
+
+std::optional<std::filesystem::path> slot_of(const ketrun::RunSnapshot& run, const QString& display)
+{
+    const std::pair<const char*, const std::optional<std::filesystem::path>*> fields[] = {
+        {"first_file", &run.main}, {"vclean_file", &run.vclean}, {"clean_file", &run.clean},
+        {"begin_file", &run.start}, {"end_file", &run.end}};
+    for (const auto& [name, field] : fields)
+        if (display == QLatin1StringView(name))
+            return *field;
+    qFatal("No slot %s", qPrintable(display));
+}
+
 }  // namespace
 
 class CommandsTest : public QObject {
@@ -40,6 +80,8 @@ private slots:
     void select_file();
     void cancelled_file_dialog_changes_nothing();
     void file_dialog_opens_where_the_user_works();
+    void clear_file_data();
+    void clear_file();
     void user_input_data();
     void user_input();
     void cancelled_text_dialog_changes_nothing();
@@ -169,6 +211,53 @@ void CommandsTest::file_dialog_opens_where_the_user_works()
     QCOMPARE(pick_file(click("vclean_button"), vclean).folder, folder_a);
     QCOMPARE(pick_file(click("first_file_button"), std::nullopt).folder, folder_a);
     QCOMPARE(pick_file(click("clean_button"), std::nullopt).folder, folder_b);
+}
+
+void CommandsTest::clear_file_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("target");  // whose context menu is used
+    QTest::addColumn<QString>("placeholder");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("slot");
+
+    const char* const file_slots[][5] = {
+        {"first_file", "first_file_button", "No MAIN file selected", "instruction1_label", "MAIN"},
+        {"vclean_file", "vclean_button", "No V-CLEAN file selected", "instruction2_label", "V-CLEAN"},
+        {"clean_file", "clean_button", "No CLEAN file selected", "instruction3_label", "CLEAN"},
+        {"begin_file", "begin_file_button", "No START file selected", "instruction8_label", "START"},
+        {"end_file", "end_file_button", "No END file selected", "instruction9_label", "END"},
+    };
+    for (const auto& [display, button, placeholder, line, slot] : file_slots) {
+        QTest::addRow("%s display", slot) << display << button << display << placeholder << line << slot;
+        QTest::addRow("%s button", slot) << display << button << button << placeholder << line << slot;
+    }
+}
+
+// "Clear" empties the slot for the next run; there is nothing to clear after that.
+void CommandsTest::clear_file()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, button);
+    QFETCH(QString, target);
+    QFETCH(QString, placeholder);
+    QFETCH(QString, line);
+    QFETCH(QString, slot);
+    QVERIFY(pick_file(click(button), make_file("jobs/sign.ngc")).opened);
+
+    QVERIFY(pick_context_entry(child<QWidget>(*window_, target), "Clear"));
+
+    QCOMPARE(child<QLabel>(*window_, display)->text(), placeholder);
+    QCOMPARE(slot_of(window_->snapshot(), display), std::nullopt);
+    QCOMPARE(text_colour(*window_, line), gray);
+    QCOMPARE(entries(*window_).last(), "The " + slot + " file was cleared\n");
+    QCOMPARE(child<QLabel>(*window_, display)->accessibleName(), slot + " file: none");
+    QCOMPARE(child<QWidget>(*window_, button)->accessibleDescription(), slot + " file: none");
+
+    const qsizetype logged = entries(*window_).size();
+    QVERIFY(!pick_context_entry(child<QWidget>(*window_, target), "Clear"));
+    QCOMPARE(entries(*window_).size(), logged);
 }
 
 void CommandsTest::user_input_data()
