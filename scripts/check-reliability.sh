@@ -55,12 +55,13 @@ fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S "$root/fuzz" -B "$build" >/dev/null
   cmake --build "$build" -j"$jobs"
   mkdir -p "$build/artifacts"
-  # The two targets side by side: one core each.
+  # Two targets side by side, one core each, then the third.
   fuzz_one converter & local converter=$!
   fuzz_one settings & local settings=$!
   local status=0
   wait "$converter" || status=1
   wait "$settings" || status=1
+  fuzz_one gcode || status=1
   return "$status"
 }
 
