@@ -333,8 +333,10 @@ bool Interpreter::execute(const Words& words, Source source)
     bool axes_used = false;
     if (words.has_g(280) || words.has_g(300)) {
         const int base = words.has_g(280) ? 5161 : 5181;
+        const MotionMode mode = state_.motion;  // G28 and G30 leave the motion mode as it was
         if (words.has_axis() && !motion(words, MotionMode::rapid, source))  // through the intermediate point
             return false;
+        state_.motion = mode;
         const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
         for (int i = 0; i < 3; ++i) {
             double stored = 0;

@@ -73,8 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"events", "G4 P2.5\nM6 T2\nM2\n", "1:1 dwell 2.5000\n1:2 tool change\n1:3 end\n"},
         ProgramCase{"program_end_resets_modes_and_reading_goes_on", "G91 G0 X1\nM30\nG0 X5\n",
                     "1:1 rapid 1.0000 0.0000 0.0000\n1:2 end\n1:3 rapid 5.0000 0.0000 0.0000\n"},
-        ProgramCase{"home_makes_the_next_move_a_new_path", "G0 X5\nG28\nG0 X1 Y1\n",
-                    "1:1 rapid 5.0000 0.0000 0.0000\n1:3 rapid new 1.0000 1.0000 0.0000\n"
+        ProgramCase{"home_makes_the_next_move_a_new_path", "G1 X5 F100\nG28 Z3\nX1 Y1\n",
+                    "1:1 line 5.0000 0.0000 0.0000 f 100.0000\n1:2 rapid 5.0000 0.0000 3.0000\n"
+                    "1:3 line new 1.0000 1.0000 0.0000 f 100.0000\n"
                     "1:2 warning: G28 goes to a position the machine keeps; the next move starts a new path\n"},
         ProgramCase{"g92_shifts_program_coordinates", "G0 X10\nG92 X0\nG0 X1\nG92.1\nG0 Y1\n",
                     "1:1 rapid 10.0000 0.0000 0.0000\n1:3 rapid 1.0000 0.0000 0.0000\n1:5 rapid 11.0000 1.0000 0.0000\n"},
