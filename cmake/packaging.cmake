@@ -12,25 +12,42 @@ if(TARGET ketrun)
 endif()
 
 if(UNIX AND NOT APPLE)
-  # The manual page goes in compressed; -n leaves out name and time stamp so
-  # that the same page always gives the same bytes.
+  # Manual pages and the changelog go in compressed; -n leaves out name and
+  # time stamp so that the same text always gives the same bytes.
   find_program(KETRUN_GZIP gzip REQUIRED)
-  set(manpage_gz ${CMAKE_CURRENT_BINARY_DIR}/ketrun-cli.1.gz)
-  add_custom_command(
-    OUTPUT ${manpage_gz}
-    COMMAND ${CMAKE_COMMAND} -E copy ${KETRUN_PACKAGING_DIR}/ketrun-cli.1 ${CMAKE_CURRENT_BINARY_DIR}/ketrun-cli.1
-    COMMAND ${KETRUN_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/ketrun-cli.1
-    DEPENDS ${KETRUN_PACKAGING_DIR}/ketrun-cli.1
-    COMMENT "Compressing the manual page ketrun-cli.1"
-    VERBATIM)
-  add_custom_target(ketrun_manpage ALL DEPENDS ${manpage_gz})
-  install(FILES ${manpage_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ketrun)
+  function(ketrun_install_gzipped source installed_name destination)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${installed_name}.gz)
+    add_custom_command(
+      OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E copy ${KETRUN_PACKAGING_DIR}/${source} ${CMAKE_CURRENT_BINARY_DIR}/${installed_name}
+      COMMAND ${KETRUN_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/${installed_name}
+      DEPENDS ${KETRUN_PACKAGING_DIR}/${source}
+      COMMENT "Compressing ${installed_name}"
+      VERBATIM)
+    string(MAKE_C_IDENTIFIER "ketrun_gzip_${installed_name}" target)
+    add_custom_target(${target} ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${destination} COMPONENT ketrun)
+  endfunction()
+
+  set(docdir ${CMAKE_INSTALL_DATADIR}/doc/ketrun)
+  ketrun_install_gzipped(ketrun-cli.1 ketrun-cli.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  ketrun_install_gzipped(changelog changelog.Debian ${docdir})
+  install(FILES ${KETRUN_PACKAGING_DIR}/copyright DESTINATION ${docdir} COMPONENT ketrun)
+  install(FILES ${KETRUN_PACKAGING_DIR}/ketrun.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ketrun COMPONENT ketrun)
 
   if(TARGET ketrun)
-    install(FILES ${KETRUN_PACKAGING_DIR}/ketrun.desktop
+    ketrun_install_gzipped(ketrun.1 ketrun.1 ${CMAKE_INSTALL_MANDIR}/man1)
+    # The desktop file and the metainfo carry the program's AppStream id.
+    install(FILES ${KETRUN_PACKAGING_DIR}/org.example.ketrun.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ketrun)
+    install(FILES ${KETRUN_PACKAGING_DIR}/org.example.ketrun.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ketrun)
     install(FILES ${KETRUN_PACKAGING_DIR}/ketrun.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT ketrun)
+    # .ngc files as G-code, so that file managers offer them to Ketrun.
+    install(FILES ${KETRUN_PACKAGING_DIR}/ketrun-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+            RENAME ketrun.xml COMPONENT ketrun)
   endif()
 
   set(KETRUN_PACKAGE_CONTACT "Ketrun developers <ketrun@example.org>"

@@ -93,7 +93,8 @@ start_display() {
   xvfb_pid=$!
   wait_until "$deadline" have_file "$scratch/display" ||
     fail "Xvfb did not start: $(tail -n 5 "$scratch/xvfb.log")"
-  export DISPLAY=":$(head -n 1 "$scratch/display")"
+  DISPLAY=":$(head -n 1 "$scratch/display")"
+  export DISPLAY
 }
 
 # A session bus of our own, and the accessibility bus that Qt asks it for.
@@ -101,7 +102,8 @@ start_buses() {
   dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/bus.log" 2>&1 &
   bus_pid=$!
   wait_until "$deadline" have_file "$scratch/bus" || fail "dbus-daemon did not start: $(tail -n 5 "$scratch/bus.log")"
-  export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$scratch/bus")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
+  export DBUS_SESSION_BUS_ADDRESS
   "$launcher" --launch-immediately >"$scratch/launcher.log" 2>&1 &
   launcher_pid=$!
 }

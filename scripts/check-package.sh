@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-package/, looks inside it, and starts
+# Builds the Debian package in build-package/ (or $KETRUN_PACKAGE_BUILD),
+# runs lintian and appstreamcli on it, looks inside it, and starts
 # the packaged window on a virtual display with a window manager, the way a
 # person starts it from the desktop menu, then closes it through the window
 # manager. Prints one line on success; "check-package: ..." and exit 1 on
@@ -7,9 +8,9 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-package"
+build="${KETRUN_PACKAGE_BUILD:-$root/build-package}"
 scratch=""
-xvfb_pid="" wm_pid="" app_pid=""
+xvfb_pid="" wm_pid="" app_pid="" window=""
 failed=""
 deadline=30 # seconds; only there to catch a hang
 
@@ -64,7 +65,8 @@ gone() {
 check_tools() {
   local pair
   for pair in cmake:cmake cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file groff:groff-base \
-    Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool xwininfo:x11-utils; do
+    Xvfb:xvfb openbox:openbox wmctrl:wmctrl xdotool:xdotool xwininfo:x11-utils lintian:lintian \
+    appstreamcli:appstream od:coreutils; do
     command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (Debian package ${pair#*:})"
   done
 }
@@ -107,9 +109,15 @@ check_control() {
 check_files() {
   local tree=$1 expected actual
   expected=$(printf '%s\n' ./usr/bin/ketrun ./usr/bin/ketrun-cli \
-    ./usr/share/applications/ketrun.desktop \
+    ./usr/share/applications/org.example.ketrun.desktop \
+    ./usr/share/doc/ketrun/changelog.Debian.gz \
+    ./usr/share/doc/ketrun/copyright \
     ./usr/share/icons/hicolor/scalable/apps/ketrun.svg \
-    ./usr/share/man/man1/ketrun-cli.1.gz | sort)
+    ./usr/share/lintian/overrides/ketrun \
+    ./usr/share/man/man1/ketrun-cli.1.gz \
+    ./usr/share/man/man1/ketrun.1.gz \
+    ./usr/share/metainfo/org.example.ketrun.metainfo.xml \
+    ./usr/share/mime/packages/ketrun.xml | sort)
   actual=$(cd "$tree" && find . -mindepth 1 ! -type d | sort)
   [ "$actual" = "$expected" ] ||
     fail "the package's files are wrong; missing: $(comm -23 <(echo "$expected") <(echo "$actual") | xargs)" \
@@ -118,23 +126,65 @@ check_files() {
   [[ -x $tree/usr/bin/ketrun && -x $tree/usr/bin/ketrun-cli ]] || fail "a program is not executable"
 }
 
-check_manpage() {
-  local page=$1/usr/share/man/man1/ketrun-cli.1.gz warnings
-  gzip -t "$page" 2>/dev/null || fail "the manual page is not a valid gzip file"
-  warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
-  [ -z "$warnings" ] || fail "the manual page has groff warnings: $warnings"
+# Compressed with -9n: best compression (XFL 2), no file name and no time
+# stamp in the header, so the same text always gives the same bytes.
+check_gzip() {
+  local file=$1 header
+  gzip -t "$file" 2>/dev/null || fail "$(basename "$file") is not a valid gzip file"
+  header=$(od -An -tx1 -N9 "$file" | xargs)
+  [[ $header =~ ^1f\ 8b\ 08\ 00\ 00\ 00\ 00\ 00\ 02$ ]] ||
+    fail "$(basename "$file") was not compressed with gzip -9n (header: $header)"
 }
 
-# The launcher must name the installed program and icon.
+check_manpages() {
+  local page warnings
+  for page in "$1"/usr/share/man/man1/ketrun.1.gz "$1"/usr/share/man/man1/ketrun-cli.1.gz; do
+    check_gzip "$page"
+    warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "the manual page $(basename "$page") has groff warnings: $warnings"
+  done
+}
+
+check_docs() {
+  local doc=$1/usr/share/doc/ketrun
+  check_gzip "$doc/changelog.Debian.gz"
+  zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^ketrun ($(project_version))" ||
+    fail "changelog.Debian.gz does not start with version $(project_version)"
+  grep -q '^Copyright: .*Ketrun developers$' "$doc/copyright" || fail "the copyright file names no copyright holder"
+}
+
+# The launcher must name the installed program and icon, and hand it the
+# files a file manager opens with it.
 check_desktop_file() {
-  local tree=$1 file=$1/usr/share/applications/ketrun.desktop exec icon report
-  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$file")
+  local tree=$1 file=$1/usr/share/applications/org.example.ketrun.desktop exec icon report
+  exec=$(sed -n 's/^Exec=//p' "$file")
   icon=$(sed -n 's/^Icon=//p' "$file")
-  [[ -n $exec && -x $tree/usr/bin/$exec ]] || fail "the desktop file's Exec ($exec) is not an installed program"
+  [ "$exec" = "ketrun %F" ] || fail "the desktop file's Exec is '$exec', not 'ketrun %F'"
+  [ -x "$tree/usr/bin/${exec%% *}" ] || fail "the desktop file's Exec ($exec) is not an installed program"
   [ -f "$tree/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop file's Icon ($icon) is not installed"
   command -v desktop-file-validate >/dev/null || return 0
   report=$(desktop-file-validate "$file" 2>&1) || fail "desktop-file-validate: $report"
   ! grep -Eq 'error|warning' <<<"$report" || fail "desktop-file-validate: $report"
+}
+
+# The AppStream metainfo is valid and names the installed desktop file.
+check_metainfo() {
+  local tree=$1 file id report
+  file=$tree/usr/share/metainfo/org.example.ketrun.metainfo.xml
+  report=$(appstreamcli validate --no-net "$file" 2>&1) || fail "appstreamcli validate: $report"
+  id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$file")
+  [ "$(basename "$file")" = "$id.metainfo.xml" ] || fail "the metainfo file is not named after its id $id"
+  [ -f "$tree/usr/share/applications/$id.desktop" ] || fail "no desktop file $id.desktop for the metainfo id"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$file" ||
+    fail "the metainfo does not launch $id.desktop"
+}
+
+# No lintian error or warning but those the package's override file
+# justifies; the report is kept beside the package.
+check_lintian() {
+  local deb=$1 report=$build/lintian.log
+  lintian --fail-on error,warning --display-info "$deb" >"$report" 2>&1 ||
+    fail "lintian found errors or warnings: $(grep -E '^(E|W):' "$report" | head -n 20)$(printf '\n')(full report: $report)"
 }
 
 # The installed command line answers and converts a comment line.
@@ -215,22 +265,60 @@ check_ini() {
   done
 }
 
-check_window() {
-  local tree=$1 work=$scratch/home window="" left
-  mkdir "$work" "$scratch/runtime"
-  chmod 700 "$scratch/runtime"
+# Starts the installed ketrun in the folder $1 with the arguments after it and
+# waits for its window (in $window).
+start_app() {
+  local work=$1
+  shift
   (cd "$work" && exec env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch/runtime" \
-    "$tree/usr/bin/ketrun" >"$scratch/ketrun.log" 2>&1) &
+    "$@" >"$scratch/ketrun.log" 2>&1) &
   app_pid=$!
+  window=""
   wait_until "$deadline" window_or_end ||
     fail "no viewable Ketrun window appeared within $deadline s: $(tail -n 5 "$scratch/ketrun.log")"
   [ -n "$window" ] || { reap_app "before its window appeared"; fail "ketrun ended before its window appeared"; }
-  check_ini "$work/Ketrun.ini"
+}
+
+# Closes the window through the window manager; the program must end with it.
+close_app() {
   wmctrl -i -c "$window" || fail "wmctrl could not close the window"
   wait_until "$deadline" app_gone || fail "ketrun did not end within $deadline s after its window was closed"
   reap_app "after its window was closed"
+}
+
+check_window() {
+  local tree=$1 work=$scratch/home left
+  mkdir "$work" "$scratch/runtime"
+  chmod 700 "$scratch/runtime"
+  start_app "$work" "$tree/usr/bin/ketrun"
+  check_ini "$work/Ketrun.ini"
+  close_app
   left=$(find "$work" -mindepth 1 -printf '%f ')
   [ "$left" = "Ketrun.ini " ] || fail "ketrun left other files in its folder: $left"
+}
+
+# "Open with Ketrun" on a job's MAIN file, as a file manager runs the desktop
+# entry's Exec, then Ctrl+F takes the clean-up files beside it and
+# Ctrl+Return joins the job.
+check_open_with() {
+  local tree=$1 job=$scratch/job exec command expected
+  mkdir "$job"
+  printf '(Engrave)\nG1 X1\n' >"$job/sign.ngc"
+  printf '(V-carve)\nG1 Z-1\n' >"$job/sign_v_clean.ngc"
+  printf '(Clean)\nG1 Z-2\n' >"$job/sign_clean.ngc"
+  exec=$(sed -n 's/^Exec=//p' "$tree/usr/share/applications/org.example.ketrun.desktop")
+  read -ra command <<<"${exec/\%F/$job/sign.ngc}"
+  command[0]=$tree/usr/bin/${command[0]}
+  start_app "$scratch/home" "${command[@]}"
+  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+f key --clearmodifiers ctrl+Return ||
+    fail "xdotool could not type in the window"
+  wait_until "$deadline" test -f "$job/sign.gcode" ||
+    fail "Ctrl+F and Ctrl+Return in the window opened with sign.ngc wrote no sign.gcode"
+  expected=$(printf '%s\n' ';(Engrave)' 'G1 X1' "; Concatonated file $job/sign_v_clean.ngc below here" \
+    ';(V-carve)' 'G1 Z-1' '' '; #####Tool change line added below here' M400 'G0 Z40 F300' 'G0 X0 Y0 F500' M400 \
+    'M0 ==== TOOL CHANGE ====' "; Concatonated file $job/sign_clean.ngc below here" ';(Clean)' 'G1 Z-2')
+  [ "$(cat "$job/sign.gcode")" = "$expected" ] || fail "the joined sign.gcode is wrong: $(cat "$job/sign.gcode")"
+  close_app
 }
 
 main() {
@@ -243,17 +331,21 @@ main() {
   deb="$build/ketrun_${version}_${arch}.deb"
   [ -f "$deb" ] || fail "cpack made no $(basename "$deb")"
   check_control "$deb" "$version"
+  check_lintian "$deb"
   scratch=$(mktemp -d)
   tree="$scratch/root"
   dpkg -x "$deb" "$tree"
   check_files "$tree"
-  check_manpage "$tree"
+  check_manpages "$tree"
+  check_docs "$tree"
   check_desktop_file "$tree"
+  check_metainfo "$tree"
   check_cli "$tree" "$version"
   start_desktop
   check_window "$tree"
-  echo "check-package: $(basename "$deb") passed: files in place, ketrun-cli $version runs," \
-    "the window opened on $DISPLAY, wrote Ketrun.ini and closed cleanly (${SECONDS} s)"
+  check_open_with "$tree"
+  echo "check-package: $(basename "$deb") passed: lintian and appstreamcli clean, files in place, ketrun-cli $version runs," \
+    "the window opened on $DISPLAY, wrote Ketrun.ini and closed cleanly, and joined a job opened with it (${SECONDS} s)"
 }
 
 main "$@"

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // The installed menu entry and its icon, where the package put them.
-    QGuiApplication::setDesktopFileName("ketrun");
+    QGuiApplication::setDesktopFileName("org.example.ketrun");
     QApplication::setWindowIcon(QIcon::fromTheme("ketrun"));
     // The files to open, as a file manager's "Open with" passes them.
     const auto window = ketrun::start_up(QApplication::arguments().mid(1));
