@@ -1,0 +1,88 @@
+#include "app/preview/job_loader.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <exception>
+
+namespace ketrun::preview {
+namespace {
+
+constexpr auto progress_interval = std::chrono::milliseconds(40);
+
+}  // namespace
+
+JobLoader::JobLoader(QObject* parent) : QObject(parent) {}
+
+JobLoader::~JobLoader()
+{
+    cancel();
+    if (thread_)
+        thread_->wait();
+}
+
+void JobLoader::start(gcode::Job job)
+{
+    cancel();
+    if (thread_)
+        thread_->wait();  // it stops at its next block
+    const int generation = ++generation_;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    thread_.reset(QThread::create([this, job = std::move(job), stop = stop_, generation] {
+        read(job, *stop, generation);
+    }));
+    reading_ = true;
+    thread_->start();
+}
+
+void JobLoader::cancel()
+{
+    if (stop_)
+        stop_->store(true);
+    ++generation_;
+    reading_ = false;
+}
+
+// Runs on the loader's thread.
+void JobLoader::read(const gcode::Job& job, const std::atomic<bool>& stop, int generation)
+{
+    auto next_report = std::chrono::steady_clock::now();
+    const auto progress = [&](std::uint64_t done, std::uint64_t total) {
+        if (stop.load())
+            return false;
+        if (const auto now = std::chrono::steady_clock::now(); now >= next_report) {
+            next_report = now + progress_interval;
+            post(generation, [this, done, total] { emit progressed(done, total); });
+        }
+        return true;
+    };
+    try {
+        std::shared_ptr<const LoadedJob> result = load_job(job, progress);
+        if (result)
+            post(generation, [this, result] {
+                reading_ = false;
+                emit loaded(result);
+            });
+    } catch (const std::exception& failure) {
+        post(generation, [this, reason = QString::fromLocal8Bit(failure.what())] {
+            reading_ = false;
+            emit failed(reason);
+        });
+    }
+}
+
+// Runs `deliver` in the loader's own thread, unless a newer start or a cancel came first.
+template <class Deliver>
+void JobLoader::post(int generation, Deliver deliver)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, deliver = std::move(deliver)] {
+            if (generation != generation_)
+                return;
+            deliver();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace ketrun::preview

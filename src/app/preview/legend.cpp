@@ -1,0 +1,84 @@
+#include "app/preview/legend.h"
+
+#include "app/preview/figures.h"
+#include "app/preview/palette.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+namespace ketrun::preview {
+namespace {
+
+constexpr QSize swatch_size(36, 12);
+
+QIcon depth_swatch(gcode::Slot slot)
+{
+    QPixmap pixmap(swatch_size);
+    QPainter painter(&pixmap);
+    QLinearGradient shades(0, 0, swatch_size.width(), 0);
+    shades.setColorAt(0, QColor::fromRgb(cut_colour(slot, 0)));
+    shades.setColorAt(1, QColor::fromRgb(cut_colour(slot, 1)));
+    painter.fillRect(pixmap.rect(), shades);
+    return QIcon(pixmap);
+}
+
+QIcon dash_swatch()
+{
+    QPixmap pixmap(swatch_size);
+    pixmap.fill(background_colour);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(rapid_colour, 1, Qt::DashLine));
+    painter.drawLine(0, swatch_size.height() / 2, swatch_size.width(), swatch_size.height() / 2);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+Legend::Legend(QWidget* parent) : QWidget(parent), entries_(new QHBoxLayout(this))
+{
+    entries_->setContentsMargins(4, 2, 4, 2);
+    setObjectName(QStringLiteral("legend"));
+    setToolTip(QStringLiteral("Lighter is shallower, darker is deeper. Uncheck an entry to hide its paths."));
+}
+
+void Legend::show_pieces(const std::vector<gcode::Slot>& piece_slots)
+{
+    while (QLayoutItem* item = entries_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const gcode::Slot slot : piece_slots) {
+        if (slot == gcode::Slot::toolchange)
+            continue;
+        QCheckBox* entry = add_entry(slot_text(slot), depth_swatch(slot), switches_.shows(slot));
+        connect(entry, &QCheckBox::toggled, this, [this, slot](bool on) {
+            switches_.show(slot, on);
+            emit switches_changed(switches_);
+        });
+    }
+    QCheckBox* rapids = add_entry(QStringLiteral("Rapids"), dash_swatch(), switches_.rapids);
+    connect(rapids, &QCheckBox::toggled, this, [this](bool on) {
+        switches_.rapids = on;
+        emit switches_changed(switches_);
+    });
+    entries_->addStretch();
+}
+
+QCheckBox* Legend::add_entry(const QString& text, const QIcon& icon, bool checked)
+{
+    auto* entry = new QCheckBox(text);
+    entry->setObjectName(text);
+    entry->setIcon(icon);
+    entry->setIconSize(swatch_size);
+    entry->setChecked(checked);
+    entries_->addWidget(entry);
+    return entry;
+}
+
+}  // namespace ketrun::preview

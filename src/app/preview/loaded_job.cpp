@@ -1,0 +1,23 @@
+#include "app/preview/loaded_job.h"
+
+#include "app/preview/scene_builder.h"
+#include "app/preview/tee_sink.h"
+
+namespace ketrun::preview {
+
+std::shared_ptr<LoadedJob> load_job(gcode::Job job, const gcode::ReadProgress& progress)
+{
+    auto loaded = std::make_shared<LoadedJob>();
+    loaded->job = std::move(job);
+    SceneBuilder scene(loaded->job);
+    gcode::SummaryBuilder summary(loaded->job);
+    TeeSink both(scene, summary);
+    gcode::JobReading reading = gcode::read_job(loaded->job, both, progress);
+    if (reading.cancelled)
+        return nullptr;
+    loaded->summary = summary.finish(std::move(reading));
+    loaded->scene = scene.finish(loaded->summary);
+    return loaded;
+}
+
+}  // namespace ketrun::preview

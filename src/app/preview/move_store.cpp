@@ -1,0 +1,30 @@
+#include "app/preview/move_store.h"
+
+#include <algorithm>
+
+namespace ketrun::preview {
+
+StoredPoint stored_point(const gcode::Point& at, PointKind kind, std::uint32_t piece)
+{
+    const std::uint32_t kept_piece = std::min(piece, max_stored_pieces - 1);
+    return {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z),
+            static_cast<std::uint32_t>(kind) | kept_piece << 3};
+}
+
+StoredPoint stored_arc_end(const gcode::Move& arc)
+{
+    StoredPoint point = stored_point(arc.end, PointKind::arc, arc.source.piece);
+    const std::uint32_t turns = std::min<std::uint32_t>(arc.turns, (1u << 21) - 1);
+    point.bits |= (arc.clockwise ? 1u : 0u) << 8 | static_cast<std::uint32_t>(arc.plane) << 9 | turns << 11;
+    return point;
+}
+
+void MoveStore::push(const StoredPoint& point)
+{
+    if (size_ == chunks_.size() * chunk_size)
+        chunks_.push_back(std::make_unique_for_overwrite<StoredPoint[]>(chunk_size));
+    chunks_.back()[size_ % chunk_size] = point;
+    ++size_;
+}
+
+}  // namespace ketrun::preview

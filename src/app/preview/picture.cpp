@@ -1,0 +1,58 @@
+#include "app/preview/picture.h"
+
+#include "app/preview/palette.h"
+#include "app/preview/path_drawing.h"
+
+namespace ketrun::preview {
+
+Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& switches,
+                     const std::function<bool()>& stop)
+{
+    Picture picture{QImage(camera.viewport.toSize(), QImage::Format_RGB32), camera, switches};
+    picture.image.fill(background_colour);
+    if (!draw_paths(picture.image, scene, camera, switches, stop))
+        picture.image = QImage();
+    return picture;
+}
+
+PictureRenderer::PictureRenderer(QObject* parent) : QObject(parent)
+{
+    pool_.setMaxThreadCount(1);
+}
+
+PictureRenderer::~PictureRenderer()
+{
+    cancel();
+    pool_.waitForDone();
+}
+
+void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches)
+{
+    const int generation = ++latest_;
+    busy_ = true;
+    pool_.start([this, scene = std::move(scene), camera, switches, generation] {
+        const auto stale = [this, generation] { return latest_.load() != generation; };
+        if (stale())
+            return;
+        Picture picture = draw_picture(*scene, camera, switches, stale);
+        if (picture.image.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, picture = std::move(picture), generation] {
+                if (latest_.load() != generation)
+                    return;
+                busy_ = false;
+                emit ready(picture);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PictureRenderer::cancel()
+{
+    ++latest_;
+    busy_ = false;
+}
+
+}  // namespace ketrun::preview

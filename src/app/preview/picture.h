@@ -1,0 +1,51 @@
+// A picture of a job's paths, and the drawing of it on a background thread
+// for jobs too big to draw between two frames.
+#pragma once
+
+#include "app/preview/camera.h"
+#include "app/preview/scene.h"
+#include "app/preview/switches.h"
+
+#include <QImage>
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace ketrun::preview {
+
+struct Picture {
+    QImage image;  // the background and the paths, opaque
+    Camera camera; // what it shows; its viewport is the image's size
+    Switches switches;
+};
+
+// Draws the picture; returns a null image when `stop` says to give up.
+Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& switches,
+                     const std::function<bool()>& stop = {});
+
+// Draws pictures on a thread of its own. Only the latest request's picture
+// arrives; older ones are given up as soon as a newer one comes.
+class PictureRenderer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PictureRenderer(QObject* parent = nullptr);
+    ~PictureRenderer() override;
+
+    void request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches);
+    void cancel();
+    bool busy() const noexcept { return busy_; }
+
+signals:
+    void ready(const ketrun::preview::Picture& picture);
+
+private:
+    QThreadPool pool_;
+    std::atomic<int> latest_{0};  // the latest request; the destructor waits for the thread
+    bool busy_ = false;
+};
+
+}  // namespace ketrun::preview

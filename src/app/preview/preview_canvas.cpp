@@ -1,0 +1,186 @@
+#include "app/preview/preview_canvas.h"
+
+#include "app/preview/marks_drawing.h"
+#include "app/preview/palette.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace ketrun::preview {
+namespace {
+
+constexpr double picture_margin = 0.25;  // of the viewport, each side: room to pan into
+constexpr int settle_ms = 40;
+constexpr double zoom_per_degree = 1.0125;  // a wheel notch (15°) zooms by about 1.2
+
+}  // namespace
+
+PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::OpenHandCursor);
+    settle_.setSingleShot(true);
+    settle_.setInterval(settle_ms);
+    connect(&settle_, &QTimer::timeout, this, &PreviewCanvas::request_picture);
+    connect(&renderer_, &PictureRenderer::ready, this, &PreviewCanvas::take_picture);
+}
+
+void PreviewCanvas::set_scene(std::shared_ptr<const Scene> scene)
+{
+    scene_ = std::move(scene);
+    picture_ = {};
+    renderer_.cancel();
+    camera_ = fitted(camera_.view, scene_ ? scene_->extents : gcode::Bounds{}, size());
+    fit_kept_ = true;
+    if (scene_ && !drawn_in_frame())
+        request_picture();
+    update();
+}
+
+void PreviewCanvas::set_view(View view)
+{
+    camera_.view = view;
+    fit();
+}
+
+void PreviewCanvas::set_switches(const Switches& switches)
+{
+    switches_ = switches;
+    changed();
+}
+
+void PreviewCanvas::set_camera(const Camera& camera)
+{
+    camera_ = camera;
+    fit_kept_ = false;
+    changed();
+}
+
+void PreviewCanvas::fit()
+{
+    set_camera(fitted(camera_.view, scene_ ? scene_->extents : gcode::Bounds{}, size()));
+    fit_kept_ = true;
+}
+
+bool PreviewCanvas::picture_is_current() const
+{
+    return !picture_.image.isNull() && picture_.switches == switches_ && picture_.camera == picture_camera();
+}
+
+bool PreviewCanvas::drawn_in_frame() const
+{
+    return scene_ && scene_->moves.size() <= drawn_in_frame_limit;
+}
+
+void PreviewCanvas::changed()
+{
+    if (scene_ && !drawn_in_frame() && !picture_is_current())
+        settle_.start();
+    update();
+}
+
+void PreviewCanvas::request_picture()
+{
+    if (scene_ && !picture_is_current())
+        renderer_.request(scene_, picture_camera(), switches_);
+}
+
+void PreviewCanvas::take_picture(const Picture& picture)
+{
+    picture_ = picture;
+    update();
+    if (picture_is_current())
+        emit picture_ready();
+}
+
+// The camera of now with room around the viewport, so a pan shows more than an edge.
+Camera PreviewCanvas::picture_camera() const
+{
+    Camera camera = camera_;
+    camera.viewport = QSizeF(std::ceil(camera_.viewport.width() * (1 + 2 * picture_margin)),
+                             std::ceil(camera_.viewport.height() * (1 + 2 * picture_margin)));
+    return camera;
+}
+
+void PreviewCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), background_colour);
+    if (!scene_)
+        return;
+    const bool fresh = drawn_in_frame() && !picture_is_current();
+    if (fresh)
+        picture_ = draw_picture(*scene_, picture_camera(), switches_);
+    if (!picture_.image.isNull() && picture_.camera.view == camera_.view)
+        draw_picture_moved(painter);
+    draw_marks(painter, *scene_, camera_);
+    if (fresh)
+        emit picture_ready();
+}
+
+// The picture where the camera of now puts it: moved by a pan, scaled by a zoom.
+void PreviewCanvas::draw_picture_moved(QPainter& painter) const
+{
+    const Camera& from = picture_.camera;
+    const double k = camera_.scale / from.scale;
+    QPointF top_left(camera_.viewport.width() / 2 - k * from.viewport.width() / 2 +
+                         (from.centre.x() - camera_.centre.x()) * camera_.scale,
+                     camera_.viewport.height() / 2 - k * from.viewport.height() / 2 -
+                         (from.centre.y() - camera_.centre.y()) * camera_.scale);
+    if (std::abs(k - 1) < 1e-9) {
+        painter.drawImage(QPoint(static_cast<int>(std::lround(top_left.x())), static_cast<int>(std::lround(top_left.y()))),
+                          picture_.image);
+        return;
+    }
+    painter.drawImage(QRectF(top_left, from.viewport * k), picture_.image);
+}
+
+void PreviewCanvas::resizeEvent(QResizeEvent*)
+{
+    if (fit_kept_)
+        return fit();
+    camera_.viewport = size();
+    changed();
+}
+
+void PreviewCanvas::wheelEvent(QWheelEvent* event)
+{
+    const double degrees = event->angleDelta().y() / 8.0;
+    set_camera(zoomed(camera_, event->position(), std::pow(zoom_per_degree, degrees)));
+    event->accept();
+}
+
+void PreviewCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
+        return QWidget::mousePressEvent(event);
+    drag_from_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void PreviewCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (drag_from_) {
+        set_camera(panned(camera_, event->position() - *drag_from_));
+        drag_from_ = event->position();
+    }
+    emit pointer_moved(event->position());
+}
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent*)
+{
+    drag_from_.reset();
+    setCursor(Qt::OpenHandCursor);
+}
+
+void PreviewCanvas::leaveEvent(QEvent*)
+{
+    emit pointer_left();
+}
+
+}  // namespace ketrun::preview

@@ -1,0 +1,274 @@
+#include "app/preview/preview_window.h"
+
+#include "app/preview/figures.h"
+#include "app/preview/legend.h"
+#include "app/preview/path_text.h"
+#include "app/preview/preview_canvas.h"
+#include "app/preview/summary_panel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ketrun::preview {
+namespace {
+
+constexpr int progress_steps = 1000;
+constexpr double bytes_per_mb = 1e6;
+
+QString job_title(const gcode::Job& job)
+{
+    const QString slot = job.pieces.empty() ? QString() : slot_text(job.pieces.front().slot);
+    return slot + QStringLiteral(": ") + path_text(job.output.filename());
+}
+
+QPushButton* add_button(QBoxLayout* layout, const QString& text)
+{
+    auto* button = new QPushButton(text);
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("preview"));
+    setWindowTitle(QStringLiteral("Ketrun Preview"));
+    pointer_position_ = new QLabel;
+    pointer_position_->setObjectName(QStringLiteral("pointer_position"));
+    statusBar()->addPermanentWidget(pointer_position_);
+    create_tool_bar();
+    auto* splitter = new QSplitter;
+    splitter->addWidget(create_drawing_side());
+    summary_ = new SummaryPanel;
+    splitter->addWidget(summary_);
+    splitter->setStretchFactor(0, 1);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(create_notice());
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+    connect_loader();
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::file_changed);
+    resize(1200, 760);
+}
+
+void PreviewWindow::create_tool_bar()
+{
+    QToolBar* tools = addToolBar(QStringLiteral("Preview"));
+    tools->setObjectName(QStringLiteral("tools"));
+    tools->setMovable(false);
+    job_selector_ = new QComboBox;
+    job_selector_->setObjectName(QStringLiteral("job_selector"));
+    job_selector_->setToolTip(QStringLiteral("The file of the job to show"));
+    job_selector_action_ = tools->addWidget(job_selector_);
+    connect(job_selector_, &QComboBox::activated, this, &PreviewWindow::read);
+    auto* views = new QActionGroup(this);
+    add_view_action(views, QStringLiteral("Top"), View::top, Qt::Key_1);
+    add_view_action(views, QStringLiteral("Front"), View::front, Qt::Key_2);
+    add_view_action(views, QStringLiteral("Side"), View::side, Qt::Key_3);
+    add_view_action(views, QStringLiteral("Isometric"), View::iso, Qt::Key_4);
+    views->actions().front()->setChecked(true);
+    tools->addSeparator();
+    tools->addActions(views->actions());
+    tools->addSeparator();
+    QAction* fit = tools->addAction(QStringLiteral("Fit"));
+    fit->setShortcut(Qt::Key_Home);
+    fit->setToolTip(QStringLiteral("Show the whole job (Home)"));
+    connect(fit, &QAction::triggered, this, [this] { canvas_->fit(); });
+}
+
+void PreviewWindow::add_view_action(QActionGroup* group, const QString& text, View view, const QKeySequence& shortcut)
+{
+    QAction* action = group->addAction(text);
+    action->setCheckable(true);
+    action->setShortcut(shortcut);
+    action->setToolTip(QStringLiteral("%1 view (%2)").arg(text, shortcut.toString()));
+    connect(action, &QAction::triggered, this, [this, view] { canvas_->set_view(view); });
+}
+
+QWidget* PreviewWindow::create_drawing_side()
+{
+    legend_ = new Legend;
+    canvas_ = new PreviewCanvas;
+    canvas_->setObjectName(QStringLiteral("canvas"));
+    connect(legend_, &Legend::switches_changed, canvas_, &PreviewCanvas::set_switches);
+    connect(canvas_, &PreviewCanvas::pointer_moved, this, &PreviewWindow::show_pointer);
+    connect(canvas_, &PreviewCanvas::pointer_left, pointer_position_, &QLabel::clear);
+    pages_ = new QStackedWidget;
+    reading_page_ = create_reading_page();
+    message_page_ = create_message_page();
+    pages_->addWidget(reading_page_);
+    pages_->addWidget(message_page_);
+    pages_->addWidget(canvas_);
+    auto* side = new QWidget;
+    auto* layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(legend_);
+    layout->addWidget(pages_, 1);
+    return side;
+}
+
+QWidget* PreviewWindow::create_reading_page()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    reading_label_ = new QLabel;
+    reading_label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(reading_label_);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, progress_steps);
+    progress_->setMaximumWidth(420);
+    layout->addWidget(progress_, 0, Qt::AlignHCenter);
+    QPushButton* cancel = add_button(layout, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(cancel, &QPushButton::clicked, this, &PreviewWindow::cancel);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* PreviewWindow::create_message_page()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    layout->addWidget(message_);
+    QPushButton* again = add_button(layout, QStringLiteral("Read again"));
+    again->setObjectName(QStringLiteral("read_again"));
+    connect(again, &QPushButton::clicked, this, &PreviewWindow::reload);
+    layout->addStretch();
+    return page;
+}
+
+// The offer to read the job again when one of its files changed on disk.
+QWidget* PreviewWindow::create_notice()
+{
+    notice_ = new QWidget;
+    notice_->setObjectName(QStringLiteral("changed_notice"));
+    notice_->setAutoFillBackground(true);
+    notice_->setStyleSheet(QStringLiteral("#changed_notice { background: #fff3c4; }"));
+    auto* layout = new QHBoxLayout(notice_);
+    notice_text_ = new QLabel;
+    notice_text_->setTextFormat(Qt::PlainText);
+    layout->addWidget(notice_text_, 1);
+    auto* reload = new QPushButton(QStringLiteral("Reload"));
+    reload->setObjectName(QStringLiteral("reload"));
+    connect(reload, &QPushButton::clicked, this, &PreviewWindow::reload);
+    layout->addWidget(reload);
+    notice_->hide();
+    return notice_;
+}
+
+void PreviewWindow::connect_loader()
+{
+    connect(&loader_, &JobLoader::progressed, this, &PreviewWindow::show_progress);
+    connect(&loader_, &JobLoader::loaded, this, &PreviewWindow::show_loaded);
+    connect(&loader_, &JobLoader::failed, this, &PreviewWindow::show_message);
+}
+
+void PreviewWindow::show_jobs(std::vector<gcode::Job> jobs)
+{
+    jobs_ = std::move(jobs);
+    job_selector_->clear();
+    for (const gcode::Job& job : jobs_)
+        job_selector_->addItem(job_title(job));
+    job_selector_action_->setVisible(jobs_.size() > 1);
+    read(0);
+}
+
+void PreviewWindow::reload()
+{
+    read(current_);
+}
+
+void PreviewWindow::cancel()
+{
+    loader_.cancel();
+    show_message(QStringLiteral("Reading cancelled."));
+}
+
+void PreviewWindow::read(int job)
+{
+    if (job < 0 || static_cast<std::size_t>(job) >= jobs_.size())
+        return;
+    current_ = job;
+    job_selector_->setCurrentIndex(job);
+    loaded_.reset();
+    canvas_->set_scene(nullptr);
+    summary_->clear();
+    notice_->hide();
+    watch(jobs_[static_cast<std::size_t>(job)]);
+    show_progress(0, gcode::job_bytes(jobs_[static_cast<std::size_t>(job)]));
+    pages_->setCurrentWidget(reading_page_);
+    loader_.start(jobs_[static_cast<std::size_t>(job)]);
+}
+
+void PreviewWindow::watch(const gcode::Job& job)
+{
+    if (const QStringList watched = watcher_.files(); !watched.isEmpty())
+        watcher_.removePaths(watched);
+    for (const gcode::Piece& piece : job.pieces)
+        if (!piece.path.empty() && QFileInfo::exists(path_text(piece.path)))
+            watcher_.addPath(path_text(piece.path));
+}
+
+void PreviewWindow::show_progress(quint64 done, quint64 total)
+{
+    progress_->setValue(total ? static_cast<int>(done * progress_steps / total) : 0);
+    reading_label_->setText(QStringLiteral("Reading the job: %1 of %2 MB")
+                                .arg(done / bytes_per_mb, 0, 'f', 1)
+                                .arg(total / bytes_per_mb, 0, 'f', 1));
+}
+
+void PreviewWindow::show_loaded(std::shared_ptr<const LoadedJob> job)
+{
+    loaded_ = std::move(job);
+    legend_->show_pieces(loaded_->scene.piece_slots);
+    summary_->show_job(*loaded_);
+    pages_->setCurrentWidget(canvas_);
+    canvas_->set_scene(std::shared_ptr<const Scene>(loaded_, &loaded_->scene));
+    canvas_->set_switches(legend_->switches());
+}
+
+void PreviewWindow::show_message(const QString& message)
+{
+    message_->setText(message);
+    pages_->setCurrentWidget(message_page_);
+}
+
+void PreviewWindow::file_changed(const QString& file)
+{
+    notice_text_->setText(QStringLiteral("%1 changed on disk.").arg(QFileInfo(file).fileName()));
+    notice_->show();
+    // An editor that saves by replacing the file ends the watch on it.
+    if (!watcher_.files().contains(file) && QFileInfo::exists(file))
+        watcher_.addPath(file);
+}
+
+void PreviewWindow::show_pointer(QPointF position)
+{
+    if (loaded_)
+        pointer_position_->setText(pointer_text(canvas_->camera(), position, loaded_->scene.units));
+}
+
+}  // namespace ketrun::preview

@@ -1,0 +1,82 @@
+// The "Ketrun Preview" window: the jobs a Start would write, read on a
+// thread of their own and drawn beside their summary. It changes nothing
+// outside itself.
+#pragma once
+
+#include "app/preview/camera.h"
+#include "app/preview/job_loader.h"
+#include "gcode/job.h"
+
+#include <QFileSystemWatcher>
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace ketrun::preview {
+
+class Legend;
+class PreviewCanvas;
+class SummaryPanel;
+
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit PreviewWindow(QWidget* parent = nullptr);
+
+    // Offers `jobs` in the job selector (shown for more than one) and reads the first.
+    void show_jobs(std::vector<gcode::Job> jobs);
+    // Reads the job shown again, from its files as they are now.
+    void reload();
+    void cancel();
+
+    const LoadedJob* loaded() const noexcept { return loaded_.get(); }
+
+private:
+    void create_tool_bar();
+    void add_view_action(QActionGroup* group, const QString& text, View view, const QKeySequence& shortcut);
+    QWidget* create_drawing_side();
+    QWidget* create_reading_page();
+    QWidget* create_message_page();
+    QWidget* create_notice();
+    void connect_loader();
+
+    void read(int job);
+    void watch(const gcode::Job& job);
+    void show_progress(quint64 done, quint64 total);
+    void show_loaded(std::shared_ptr<const LoadedJob> job);
+    void show_message(const QString& message);
+    void file_changed(const QString& file);
+    void show_pointer(QPointF position);
+
+    std::vector<gcode::Job> jobs_;
+    int current_ = 0;
+    std::shared_ptr<const LoadedJob> loaded_;
+    JobLoader loader_;
+    QFileSystemWatcher watcher_;
+
+    QComboBox* job_selector_ = nullptr;
+    QAction* job_selector_action_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QWidget* reading_page_ = nullptr;
+    QWidget* message_page_ = nullptr;
+    QLabel* reading_label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* message_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QLabel* notice_text_ = nullptr;
+    Legend* legend_ = nullptr;
+    PreviewCanvas* canvas_ = nullptr;
+    SummaryPanel* summary_ = nullptr;
+    QLabel* pointer_position_ = nullptr;
+};
+
+}  // namespace ketrun::preview

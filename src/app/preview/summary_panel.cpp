@@ -1,0 +1,124 @@
+#include "app/preview/summary_panel.h"
+
+#include "app/preview/figures.h"
+#include "app/preview/path_text.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace ketrun::preview {
+namespace {
+
+QString lines_text(const LoadedJob& job)
+{
+    QStringList lines;
+    for (std::size_t i = 0; i < job.summary.piece_lines.size() && i < job.scene.piece_slots.size(); ++i)
+        lines << QStringLiteral("%1: %2").arg(slot_text(job.scene.piece_slots[i])).arg(job.summary.piece_lines[i]);
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
+{
+    stop_warning_ = new QLabel;
+    stop_warning_->setObjectName(QStringLiteral("stop_warning"));
+    stop_warning_->setWordWrap(true);
+    stop_warning_->setTextFormat(Qt::PlainText);
+    stop_warning_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+
+    auto* figures = new QGroupBox(QStringLiteral("Summary"));
+    auto* form = new QFormLayout(figures);
+    output_ = add_figure(form, QStringLiteral("output"), QStringLiteral("Output"));
+    size_ = add_figure(form, QStringLiteral("size"), QStringLiteral("Size (X × Y)"));
+    depth_ = add_figure(form, QStringLiteral("depth"), QStringLiteral("Depth"));
+    cut_length_ = add_figure(form, QStringLiteral("cut_length"), QStringLiteral("Cutting"));
+    rapid_length_ = add_figure(form, QStringLiteral("rapid_length"), QStringLiteral("Rapids"));
+    time_ = add_figure(form, QStringLiteral("time"), QStringLiteral("Estimated time"));
+    tool_changes_ = add_figure(form, QStringLiteral("tool_changes"), QStringLiteral("Tool changes"));
+    lines_ = add_figure(form, QStringLiteral("lines"), QStringLiteral("Lines"));
+
+    auto* warning_box = new QGroupBox(QStringLiteral("Warnings"));
+    warnings_ = new QTreeWidget;
+    warnings_->setObjectName(QStringLiteral("warnings"));
+    warnings_->setHeaderLabels({QStringLiteral("Piece"), QStringLiteral("Line"), QStringLiteral("Warning")});
+    warnings_->setRootIsDecorated(false);
+    warnings_->setUniformRowHeights(true);
+    warnings_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    more_warnings_ = new QLabel;
+    more_warnings_->setObjectName(QStringLiteral("more_warnings"));
+    auto* warning_layout = new QVBoxLayout(warning_box);
+    warning_layout->addWidget(warnings_);
+    warning_layout->addWidget(more_warnings_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stop_warning_);
+    layout->addWidget(figures);
+    layout->addWidget(warning_box, 1);
+    clear();
+}
+
+QLabel* SummaryPanel::add_figure(QFormLayout* form, const QString& name, const QString& label)
+{
+    auto* figure = new QLabel;
+    figure->setObjectName(name);
+    figure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(label, figure);
+    return figure;
+}
+
+void SummaryPanel::show_job(const LoadedJob& job)
+{
+    const auto& ends = job.summary.program_ends_before_last_piece;
+    stop_warning_->setText(ends.empty() ? QString() : stop_text(job.scene.piece_slots, ends.front()));
+    stop_warning_->setVisible(!ends.empty());
+    show_figures(job);
+    show_warnings(job);
+}
+
+void SummaryPanel::show_figures(const LoadedJob& job)
+{
+    const gcode::JobSummary& summary = job.summary;
+    const gcode::Units units = job.scene.units;
+    const gcode::Bounds& cuts = summary.cut_bounds;
+    output_->setText(path_text(job.job.output.filename()));
+    size_->setText(cuts.empty() ? QStringLiteral("no cuts")
+                                : size_text(cuts.max.x - cuts.min.x, units) + QStringLiteral(" × ") +
+                                      size_text(cuts.max.y - cuts.min.y, units));
+    depth_->setText(cuts.empty() ? QStringLiteral("no cuts") : size_text(-cuts.min.z, units));
+    cut_length_->setText(length_text(summary.cut_length, units));
+    rapid_length_->setText(length_text(summary.rapid_length, units));
+    time_->setText(duration_text(summary.time));
+    tool_changes_->setText(QString::number(summary.tool_changes));
+    lines_->setText(lines_text(job));
+}
+
+void SummaryPanel::show_warnings(const LoadedJob& job)
+{
+    const gcode::Warnings& warnings = job.summary.warnings;
+    warnings_->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const gcode::Warning& warning : warnings.kept())
+        rows << new QTreeWidgetItem({slot_text(job.scene.slot_of(warning.source.piece)),
+                                     QString::number(warning.source.line), QString::fromStdString(warning.text)});
+    warnings_->addTopLevelItems(rows);
+    const std::uint64_t more = warnings.total() - warnings.kept().size();
+    more_warnings_->setText(more ? QStringLiteral("and %1 more").arg(more) : QString());
+    more_warnings_->setVisible(more > 0);
+}
+
+void SummaryPanel::clear()
+{
+    stop_warning_->hide();
+    for (QLabel* figure : {output_, size_, depth_, cut_length_, rapid_length_, time_, tool_changes_, lines_})
+        figure->clear();
+    warnings_->clear();
+    more_warnings_->hide();
+}
+
+}  // namespace ketrun::preview
