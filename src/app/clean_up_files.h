@@ -6,7 +6,7 @@
 
 namespace ketrun {
 
-enum class JobPart { main, vclean, clean };
+enum class JobPart { main, vclean, clean };  // in the order of the window's first three slots
 
 // The part a file's name marks it as: "_v_clean" in the name is V-CLEAN,
 // else "_clean" is CLEAN, else MAIN. Only the name counts, not its folder.

@@ -170,7 +170,7 @@ void MainWindow::create_file_rows(QGridLayout* grid)
 }
 
 // "Clear" in the context menu of the display, and of the button, where the
-// keyboard reaches it (the menu key or Shift+F10).
+// keyboard reaches it (the menu key).
 void MainWindow::add_clear_action(const FileSlot& slot)
 {
     auto* clear = new QAction(QStringLiteral("Clear"), this);

@@ -132,12 +132,13 @@ void CleanUpFilesTest::choosing_main_offers_them_data()
     QTest::addColumn<bool>("vclean_chosen");  // before MAIN
     QTest::addColumn<QStringList>("offer");  // the entries after MAIN's
 
-    QTest::newRow("dialog, both") << "dialog" << QStringList{"sign.ngc", "sign_v_clean.ngc", "sign_clean.ngc"}
-                                  << false << QStringList{"Press Ctrl+F to take sign_v_clean.ngc and sign_clean.ngc\n"};
+    QTest::newRow("dialog, both") << "dialog" << QStringList{"sign.ngc", "sign_v_clean.ngc", "sign_clean.ngc"} << false
+                                  << QStringList{"Press Ctrl+F to take sign_v_clean.ngc and sign_clean.ngc\n"};
     QTest::newRow("drop, CLEAN only") << "drop" << QStringList{"sign.ngc", "sign_clean.ngc"} << false
                                       << QStringList{"Press Ctrl+F to take sign_clean.ngc\n"};
-    QTest::newRow("start-up, the only V-CLEAN file") << "start-up" << QStringList{"sign.ngc", "plate_v_clean.ngc"}
-                                                     << false << QStringList{"Press Ctrl+F to take plate_v_clean.ngc\n"};
+    QTest::newRow("start-up, the only V-CLEAN file")
+        << "start-up" << QStringList{"sign.ngc", "plate_v_clean.ngc"} << false
+        << QStringList{"Press Ctrl+F to take plate_v_clean.ngc\n"};
     QTest::newRow("drop, none") << "drop" << QStringList{"sign.ngc", "plate.ngc"} << false << QStringList();
     QTest::newRow("dialog, V-CLEAN chosen already")
         << "dialog" << QStringList{"sign.ngc", "sign_v_clean.ngc", "sign_clean.ngc"} << true << QStringList();
