@@ -85,6 +85,8 @@ private slots:
     void user_input_data();
     void user_input();
     void cancelled_text_dialog_changes_nothing();
+    void setting_rows_tell_screen_readers_their_values_data();
+    void setting_rows_tell_screen_readers_their_values();
     void concatenation_flag_data();
     void concatenation_flag();
     void load_user_settings();
@@ -330,6 +332,44 @@ void CommandsTest::cancelled_text_dialog_changes_nothing()
     QCOMPARE(read_bytes("Ketrun.ini"), before);
     QCOMPARE(entries(*window_), QStringList());
     QCOMPARE(text_colour(*window_, "instruction5_label"), QColor(Qt::black));
+}
+
+void CommandsTest::setting_rows_tell_screen_readers_their_values_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("name");  // of the button
+    QTest::addColumn<QString>("said");  // before the value
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("extension") << "extension_button" << "gyro" << "Change file extension" << "File extension" << "nc";
+    QTest::newRow("empty comment character") << "commentchar_button" << "pizza" << "Change comment character"
+                                             << "Comment character" << "";
+    QTest::newRow("tool change") << "toolchange_button" << "cod" << "Change tool change code" << "Tool change code"
+                                 << "M6 T2";
+}
+
+// Entered or loaded, the value is in the display's name and the button's description.
+void CommandsTest::setting_rows_tell_screen_readers_their_values()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, display);
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    QFETCH(QString, value);
+    const QString spoken = said + ": " + (value.isEmpty() ? QStringLiteral("none") : value);
+
+    QVERIFY(enter_text(click(button), value).opened);
+
+    QCOMPARE(child<QWidget>(*window_, button)->accessibleName(), name);
+    QCOMPARE(child<QWidget>(*window_, button)->accessibleDescription(), spoken);
+    QCOMPARE(child<QLabel>(*window_, display)->accessibleName(), spoken);
+
+    QVERIFY(write_bytes("Ketrun.ini", "[User]\nextension = tap\ncommentchar = #\ntoolchange = M0\nconcatenate = No\n"));
+    menu("File", "Load User Settings")();
+    const QString loaded = child<QLabel>(*window_, display)->text();
+    QCOMPARE(child<QLabel>(*window_, display)->accessibleName(), said + ": " + loaded);
+    QVERIFY(loaded != value);
 }
 
 void CommandsTest::concatenation_flag_data()
