@@ -43,6 +43,11 @@ void JobLoader::cancel()
     reading_ = false;
 }
 
+bool JobLoader::working() const
+{
+    return thread_ && thread_->isRunning();
+}
+
 // Runs on the loader's thread.
 void JobLoader::read(const gcode::Job& job, const std::atomic<bool>& stop, int generation)
 {

@@ -28,7 +28,10 @@ public:
     // Gives up the reading in progress; nothing more arrives from it, and what
     // it had read is dropped.
     void cancel();
+    // Whether a reading is under way whose result is still wanted.
     bool reading() const noexcept { return reading_; }
+    // Whether the thread of a reading, wanted or given up, still runs.
+    bool working() const;
 
 signals:
     void progressed(quint64 done, quint64 total);  // bytes

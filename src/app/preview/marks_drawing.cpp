@@ -76,32 +76,35 @@ Point corner(const gcode::Bounds& b, int which)
     return {which & 1 ? b.max.x : b.min.x, which & 2 ? b.max.y : b.min.y, which & 4 ? b.max.z : b.min.z};
 }
 
-void draw_bounds(QPainter& painter, const Scene& scene, const Camera& camera)
+// The width along the view's horizontal axis and the height along its
+// vertical one, as the bits of the box's corners (1 X, 2 Y, 4 Z).
+std::pair<int, int> across_and_up(View view)
+{
+    switch (view) {
+    case View::front: return {1, 4};
+    case View::side: return {2, 4};
+    case View::top:
+    case View::iso: break;
+    }
+    return {1, 2};
+}
+
+QPointF screen_centre(const gcode::Bounds& b, const Camera& camera)
+{
+    QPointF centre;
+    for (int c = 0; c < 8; ++c)
+        centre += camera.to_screen(corner(b, c)) / 8;
+    return centre;
+}
+
+void draw_sizes(QPainter& painter, const Scene& scene, const Camera& camera)
 {
     const gcode::Bounds& b = scene.cut_bounds;
     if (b.empty())
         return;
-    painter.setPen(QPen(bounds_colour, 1));
-    QPointF centre;
-    for (int c = 0; c < 8; ++c)
-        centre += camera.to_screen(corner(b, c)) / 8;
-    // Every edge joins two corners that differ in one axis; the ones that
-    // coincide on screen are drawn twice, which changes nothing.
-    for (int c = 0; c < 8; ++c)
-        for (const int axis : {1, 2, 4})
-            if (!(c & axis))
-                painter.drawLine(camera.to_screen(corner(b, c)), camera.to_screen(corner(b, c | axis)));
-    // The width along the view's horizontal axis, the height along its vertical one.
-    const auto [across, up] = [&]() -> std::pair<int, int> {
-        switch (camera.view) {
-        case View::front: return {1, 4};
-        case View::side: return {2, 4};
-        case View::top:
-        case View::iso: break;
-        }
-        return {1, 2};
-    }();
+    const auto [across, up] = across_and_up(camera.view);
     const double sizes[] = {b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z};
+    const QPointF centre = screen_centre(b, camera);
     painter.setPen(QPen(bounds_colour.darker(160)));
     label_edge(painter, QLineF(camera.to_screen(corner(b, 0)), camera.to_screen(corner(b, across))), centre,
                size_text(sizes[across / 2], scene.units));
@@ -124,11 +127,28 @@ void draw_tool_changes(QPainter& painter, const Scene& scene, const Camera& came
 
 }  // namespace
 
+void draw_bounds_box(QPainter& painter, const Scene& scene, const Camera& camera)
+{
+    const gcode::Bounds& b = scene.cut_bounds;
+    if (b.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(bounds_colour, 1));
+    // Every edge joins two corners that differ in one axis; edges that
+    // coincide on the screen are drawn twice, which changes nothing.
+    for (int c = 0; c < 8; ++c)
+        for (const int axis : {1, 2, 4})
+            if (!(c & axis))
+                painter.drawLine(camera.to_screen(corner(b, c)), camera.to_screen(corner(b, c | axis)));
+    painter.restore();
+}
+
 void draw_marks(QPainter& painter, const Scene& scene, const Camera& camera)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    draw_bounds(painter, scene, camera);
+    draw_sizes(painter, scene, camera);
     draw_axes(painter, camera);
     draw_tool_changes(painter, scene, camera);
     painter.restore();

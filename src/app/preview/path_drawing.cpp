@@ -16,7 +16,7 @@ using gcode::Point;
 
 constexpr double arc_tolerance_pixels = 0.25;  // an arc's chords stay this close to it
 constexpr std::size_t stop_check_interval = std::size_t{1} << 16;
-constexpr int depth_levels = 64;
+constexpr int depth_levels = 65;  // odd, so that one depth gets the legend colour exactly
 
 // Consecutive segments merge only when they are drawn alike.
 struct Style {

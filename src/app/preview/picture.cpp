@@ -1,7 +1,10 @@
 #include "app/preview/picture.h"
 
+#include "app/preview/marks_drawing.h"
 #include "app/preview/palette.h"
 #include "app/preview/path_drawing.h"
+
+#include <QPainter>
 
 namespace ketrun::preview {
 
@@ -10,6 +13,10 @@ Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& s
 {
     Picture picture{QImage(camera.viewport.toSize(), QImage::Format_RGB32), camera, switches};
     picture.image.fill(background_colour);
+    {
+        QPainter painter(&picture.image);
+        draw_bounds_box(painter, scene, camera);
+    }
     if (!draw_paths(picture.image, scene, camera, switches, stop))
         picture.image = QImage();
     return picture;

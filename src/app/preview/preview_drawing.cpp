@@ -13,6 +13,7 @@ void draw_preview(QPainter& painter, const Scene& scene, const Camera& camera, c
 {
     const QSize size = camera.viewport.toSize();
     painter.fillRect(QRect(QPoint(0, 0), size), background_colour);
+    draw_bounds_box(painter, scene, camera);
     QImage paths(size, QImage::Format_ARGB32_Premultiplied);
     paths.fill(Qt::transparent);
     draw_paths(paths, scene, camera, switches);

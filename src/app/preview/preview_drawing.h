@@ -10,7 +10,8 @@ class QPainter;
 
 namespace ketrun::preview {
 
-// Fills the camera's viewport with the background, then draws the paths and the marks.
+// Fills the camera's viewport with the background, then draws the box around
+// the cuts, the paths over it and the marks over them.
 void draw_preview(QPainter& painter, const Scene& scene, const Camera& camera, const Switches& switches);
 
 }  // namespace ketrun::preview
