@@ -82,6 +82,8 @@ private slots:
     void cuts_have_their_piece_colour_shaded_by_depth();
     void deeper_is_darker();
     void rapids_are_dashed_and_switchable();
+    void paths_start_where_the_machine_is_data();
+    void paths_start_where_the_machine_is();
     void legend_switches_hide_pieces_data();
     void legend_switches_hide_pieces();
     void paths_are_whole_at_every_scale_data();
@@ -156,6 +158,35 @@ void PreviewDrawingTest::rapids_are_dashed_and_switchable()
     Switches no_rapids;
     no_rapids.rapids = false;
     QCOMPARE(count_colour(draw(job->scene, camera, no_rapids), rapid), 0);
+}
+
+void PreviewDrawingTest::paths_start_where_the_machine_is_data()
+{
+    QTest::addColumn<QByteArray>("gcode");
+    QTest::addColumn<QPointF>("empty");
+    QTest::addColumn<QPointF>("cut");
+    // G28 goes to a kept position: the move after it starts a new path, not
+    // joined to X10 Y0 nor to the kept X0 Y0.
+    QTest::newRow("after G28") << QByteArray("G21 G90 G0 X0 Y0\nG1 Z-1 F300\nG1 X10\nG28\nG1 X20 Y10 Z-1\nG1 X30\n")
+                               << QPointF(15, 5) << QPointF(25, 10);
+    // G92 renames where the machine stands: Y0 is now called Y5.
+    QTest::newRow("after G92") << QByteArray("G21 G90 G0 X10 Y0\nG1 Z-1 F300\nG92 Y5\nG1 Y10\n") << QPointF(10, 2.5)
+                               << QPointF(10, 7.5);
+}
+
+void PreviewDrawingTest::paths_start_where_the_machine_is()
+{
+    QFETCH(QByteArray, gcode);
+    QFETCH(QPointF, empty);
+    QFETCH(QPointF, cut);
+    const auto job = load(text_job({{Slot::main, gcode.toStdString()}}));
+    const Camera camera{View::top, 10, {15, 5}, QSizeF(image_size)};
+    Switches cuts_only;
+    cuts_only.rapids = false;
+    const QImage image = draw(job->scene, camera, cuts_only);
+    const QRgb colour = cut_colour(Slot::main, 0.5);
+    QVERIFY(!colour_near(image, camera.to_screen({empty.x(), empty.y(), -1}), colour, 2));
+    QVERIFY(colour_near(image, camera.to_screen({cut.x(), cut.y(), -1}), colour));
 }
 
 void PreviewDrawingTest::legend_switches_hide_pieces_data()
