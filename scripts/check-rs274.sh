@@ -3,7 +3,7 @@
 #
 #   scripts/check-rs274.sh [FILE.ngc...]
 #
-# Reads each file of tests/gcode/oracle/corpus/ (or the files given) with
+# Reads each file of tests/gcode/oracle/corpus/ and refusals/ (or the files given) with
 # LinuxCNC's standalone interpreter, rs274, and with our gcode_trace, and
 # compares their moves one for one (tests/gcode/oracle/compare.py): kinds,
 # end points, arc centres, planes, directions, turns and feed rates.
@@ -115,9 +115,17 @@ mkdir -p "$scratch/home"
 
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
-  mapfile -t files < <(find "$oracle/corpus" -name '*.ngc' | sort)
+  mapfile -t files < <(find "$oracle/corpus" "$oracle/refusals" -name '*.ngc' | sort)
   [ ${#files[@]} -gt 0 ] || fail "no corpus in $oracle/corpus"
 fi
+
+# A file under refusals/ holds G-code that LinuxCNC refuses on its last line:
+# rs274 must stop there and the reader must skip that line with a warning.
+refusal_line() {
+  case "$1" in
+    "$oracle"/refusals/*) echo "--refused=$(grep -n '[^[:space:]]' "$1" | tail -n 1 | cut -d: -f1)" ;;
+  esac
+}
 
 moves=0
 disagree=()
@@ -130,11 +138,14 @@ for file in "${files[@]}"; do
     timeout 60 "$rs274" -t "$scratch/tools.tbl" -g "$file" >"$scratch/rs274.out" 2>"$scratch/rs274.err" \
     </dev/null) || refused=1
   timeout 60 "$trace" "$file" >"$scratch/trace.out" || fail "gcode_trace failed on $name"
-  if count="$(python3 -I -S "$oracle/compare.py" "$name" "$scratch/rs274.out" "$scratch/trace.out")" &&
-     [ $refused -eq 0 ]; then
+  expect="$(refusal_line "$file")"
+  if count="$(python3 -I -S "$oracle/compare.py" $expect "$name" "$scratch/rs274.out" "$scratch/trace.out")" &&
+     [ $refused -eq $([ -n "$expect" ] && echo 1 || echo 0) ]; then
     moves=$((moves + count))
   else
-    if [ $refused -eq 1 ]; then
+    if [ -n "$expect" ] && [ $refused -eq 0 ]; then
+      echo "$name: rs274 read the file whole, though it stands among the refusals" >&2
+    elif [ $refused -eq 1 ] && [ -z "$expect" ]; then
       # rs274 stops at the first error: the moves before it were compared.
       echo "$name: rs274 refused the file (only G-code that LinuxCNC runs belongs in the corpus):" >&2
       grep -v '^executing$' "$scratch/rs274.err" | sed 's/^/  rs274: /' >&2 || true

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config qt6-base-dev libgtest-dev libcli11-dev nlohmann-json3-dev
+  python3  # the comparison with LinuxCNC's interpreter, and rs274's own embedded Python
   clang-14 libclang-rt-14-dev           # sanitizer and fuzz builds
   g++-mingw-w64-x86-64-posix wine wine64  # the Windows build and its tests under Wine
   dpkg-dev file qt6-qpa-plugins xvfb openbox wmctrl xdotool x11-utils desktop-file-utils groff-base lintian appstream  # the package test

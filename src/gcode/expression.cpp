@@ -9,6 +9,8 @@ namespace ketrun::gcode {
 namespace {
 
 constexpr double degrees = 180.0 / std::numbers::pi;
+// EQ and NE take numbers closer than this as equal, as LinuxCNC does.
+constexpr double equal_tolerance = 0.0001;
 
 enum class Op { none, power, times, divide, mod, plus, minus, eq, ne, gt, ge, lt, le, and_, or_, xor_ };
 
@@ -23,6 +25,15 @@ int precedence(Op op)
     case Op::none: break;
     }
     return -1;
+}
+
+// Halves away from zero, computed as LinuxCNC computes it: x + 0.5 first, so
+// the largest double below 0.5 rounds to 1.
+double round_half_away(double x)
+{
+    if (std::fabs(x) >= 4503599627370496.0)  // 2^52: already a whole number
+        return x;
+    return std::trunc(x + (x < 0 ? -0.5 : 0.5));
 }
 
 class Evaluator {
@@ -58,12 +69,13 @@ public:
                 return false;
         } else {
             const std::size_t start = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9')
+            while (i_ < s_.size() && ((s_[i_] >= '0' && s_[i_] <= '9') || s_[i_] == '.'))
                 ++i_;
             if (i_ == start)
                 return fail("bad parameter");
             std::int8_t decimals = 0;
-            parse_number(s_.substr(start, i_ - start), number, decimals);
+            if (!parse_number(s_.substr(start, i_ - start), number, decimals))
+                return fail("bad parameter");
         }
         const double rounded = std::round(number);
         if (std::fabs(number - rounded) > 1e-4 || rounded < 1 || rounded > Parameters::highest)
@@ -216,8 +228,8 @@ private:
             break;
         case Op::plus: a += b; break;
         case Op::minus: a -= b; break;
-        case Op::eq: a = a == b; break;
-        case Op::ne: a = a != b; break;
+        case Op::eq: a = std::fabs(a - b) < equal_tolerance; break;
+        case Op::ne: a = std::fabs(a - b) >= equal_tolerance; break;
         case Op::gt: a = a > b; break;
         case Op::ge: a = a >= b; break;
         case Op::lt: a = a < b; break;
@@ -281,7 +293,7 @@ private:
         else if (name == "EXP") value = std::exp(x);
         else if (name == "FIX") value = std::floor(x);
         else if (name == "FUP") value = std::ceil(x);
-        else if (name == "ROUND") value = std::round(x);  // halves away from zero
+        else if (name == "ROUND") value = round_half_away(x);
         else if (name == "LN") {
             if (x <= 0)
                 return fail("logarithm of a number not above zero");

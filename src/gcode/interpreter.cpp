@@ -2,6 +2,7 @@
 
 #include "gcode/expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -11,9 +12,15 @@ namespace ketrun::gcode {
 namespace {
 
 constexpr double mm_per_inch = 25.4;
-// LinuxCNC's tolerance for an arc's end radius, in the program's units.
-constexpr double arc_tolerance_mm = 0.005;
-constexpr double arc_tolerance_inch = 0.0005;
+// LinuxCNC's tolerances for arcs, in mm. A centre-format arc may end off its
+// circle by up to 0.001 inch or 0.01 mm rounded on both ends (2 * sqrt 2
+// times that), or by any amount up to a hundred times that within 0.1 % of
+// its radius; an R arc may fall short of its end, and a radius count as zero,
+// by 0.00005 inch.
+constexpr double spiral_tolerance_inch = 2 * 0.001 * std::numbers::sqrt2 * mm_per_inch;
+constexpr double spiral_tolerance_mm = 2 * 0.01 * std::numbers::sqrt2;
+constexpr double spiral_relative_tolerance = 0.001;
+constexpr double radius_tolerance = 0.00005 * mm_per_inch;
 
 double& axis(Point& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
 
@@ -32,6 +39,8 @@ PlaneAxes axes_of(Plane plane)
     }
     return {0, 1, 2, 'I', 'J'};
 }
+
+const char* plane_name(Plane plane) { return plane == Plane::xy ? "XY" : plane == Plane::zx ? "ZX" : "YZ"; }
 
 // Codes are kept as ten times their number: G91.1 is 911.
 int code_of(double value)
@@ -139,6 +148,8 @@ struct Interpreter::Words {
 
 void Interpreter::read_line(std::string_view line, Source source)
 {
+    if (skip_after_percent(line, source))
+        return;
     lex_line(line, block_);
     if (block_.nested_comment)
         warn(source, "nested comment");
@@ -152,14 +163,22 @@ void Interpreter::read_line(std::string_view line, Source source)
         warn(source, text + "; line skipped");
         return;
     }
-    if (block_.percent)
+    if (block_.percent) {
+        if (percent_ == Percent::opened)
+            percent_ = Percent::closed;
+        else if (!piece_has_content_)
+            percent_ = Percent::opened;
+        piece_has_content_ = true;
         return;
+    }
+    piece_has_content_ = piece_has_content_ || !block_.code.empty() || !block_.comments.empty();
     if (block_.o_word) {
         warn(source, "O-words (subroutines, loops) are not supported; line skipped");
         return;
     }
     if (block_.empty())
         return;
+    define_named_targets();
     if (!evaluate_words(source))
         return;
 
@@ -194,6 +213,36 @@ void Interpreter::read_line(std::string_view line, Source source)
     const ModalState before = state_;
     if (!execute(words, source))
         state_ = before;  // a line that can't be carried out changes no mode
+}
+
+// Lines after a piece's closing '%' are not read; a new piece starts afresh.
+bool Interpreter::skip_after_percent(std::string_view line, Source source)
+{
+    if (source.piece != piece_) {
+        piece_ = source.piece;
+        percent_ = Percent::none;
+        piece_has_content_ = false;
+    }
+    if (percent_ == Percent::none || percent_ == Percent::opened)
+        return false;
+    if (percent_ == Percent::closed && line.find_first_not_of(" \t") != std::string_view::npos) {
+        warn(source, "the program ended at the closing '%'; this line and the rest of the file are not read");
+        percent_ = Percent::warned;
+    }
+    return true;
+}
+
+// A name first given a value on this line reads as 0 until the line ends, as in LinuxCNC.
+void Interpreter::define_named_targets()
+{
+    for (const Assignment& a : block_.assignments) {
+        const std::string_view target(block_.code.data() + a.target_begin, a.target_end - a.target_begin);
+        if (target.size() > 2 && target.front() == '<' && target.back() == '>') {
+            const std::string_view name = target.substr(1, target.size() - 2);
+            if (!parameters_.exists(name))
+                parameters_.set(name, 0.0);
+        }
+    }
 }
 
 // Fills in the value of every word given as a parameter or an expression.
@@ -304,8 +353,10 @@ bool Interpreter::execute(const Words& words, Source source)
         warn(source, "G92 without axis words; line skipped");
         return false;
     }
-    if (words.has_g(930) || words.has_g(940))
+    if (words.has_g(930) || words.has_g(940)) {
         state_.inverse_time = words.has_g(930);
+        state_.feed = 0;  // as LinuxCNC: a feed mode code, even the one in force, wants a new F
+    }
     if (words.has('F'))
         state_.feed = words.get('F') * (state_.inverse_time || state_.units == Units::mm ? 1.0 : mm_per_inch);
     if (words.has_m(60))
@@ -429,8 +480,14 @@ bool Interpreter::arc(const Words& words, Move& move, Source source)
 {
     const PlaneAxes p = axes_of(state_.plane);
     const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
-    const double tolerance = state_.units == Units::inch ? arc_tolerance_inch * mm_per_inch : arc_tolerance_mm;
     move.plane = state_.plane;
+    static constexpr char normal_offsets[] = {'K', 'J', 'I'};  // along each plane's normal
+    const char normal_offset = normal_offsets[static_cast<int>(state_.plane)];
+    if (words.has(normal_offset)) {
+        warn(source, std::string("a ") + normal_offset + " word on an arc in the " + plane_name(state_.plane) +
+                         " plane; line skipped");
+        return false;
+    }
     if (words.has('P')) {
         const double turns = words.get('P');
         if (turns < 1 || turns != std::floor(turns) || turns > 1e6) {
@@ -455,7 +512,7 @@ bool Interpreter::arc(const Words& words, Move& move, Source source)
         const double abs_radius = std::fabs(radius);
         const double mid_a = (ea + sa) / 2, mid_b = (eb + sb) / 2;
         double half = std::hypot(mid_a - ea, mid_b - eb);
-        if (half - abs_radius > tolerance) {
+        if (half - abs_radius > radius_tolerance) {
             warn(source, "arc radius too small to reach the end point; line skipped");
             return false;
         }
@@ -477,11 +534,13 @@ bool Interpreter::arc(const Words& words, Move& move, Source source)
         ca = absolute ? ia : sa + ia;
         cb = absolute ? ib : sb + ib;
         const double r1 = std::hypot(ca - sa, cb - sb), r2 = std::hypot(ca - ea, cb - eb);
-        if (r1 < 0.1 * tolerance || r2 < 0.1 * tolerance) {
+        if (r1 < radius_tolerance || r2 < radius_tolerance) {
             warn(source, "an arc of zero radius; line skipped");
             return false;
         }
-        if (std::fabs(r1 - r2) > tolerance) {
+        const double spiral_tolerance = state_.units == Units::inch ? spiral_tolerance_inch : spiral_tolerance_mm;
+        const double off = std::fabs(r1 - r2);
+        if (off > 100 * spiral_tolerance || (off > spiral_tolerance && off / std::max(r1, r2) > spiral_relative_tolerance)) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "the arc's end isn't on its circle: radius %.4f at the start, %.4f at the end; line skipped",
@@ -505,6 +564,7 @@ void Interpreter::end_program(Source source)
     state_.plane = Plane::xy;
     state_.distance = DistanceMode::absolute;
     state_.inverse_time = false;
+    state_.feed = 0;
     state_.motion = MotionMode::line;
 }
 

@@ -56,8 +56,15 @@ private:
     Point target(const Words& words) const;
     void end_program(Source source);
 
+    bool skip_after_percent(std::string_view line, Source source);
+    void define_named_targets();
+
     MoveSink& sink_;
     Warnings& warnings_;
+    // A piece that opens with a '%' line ends at the next one, as LinuxCNC reads a file.
+    enum class Percent : unsigned char { none, opened, closed, warned } percent_ = Percent::none;
+    std::uint32_t piece_ = 0;
+    bool piece_has_content_ = false;
     Block block_;
     ModalState state_;
     Parameters parameters_;

@@ -237,7 +237,8 @@ private:
             return 0;
         }
         if (code[at] == '+' || code[at] == '-') {
-            if (at + 1 < code.size() && (code[at + 1] == '#' || code[at + 1] == '[' || is_letter(code[at + 1])))
+            const char next = at + 1 < code.size() ? code[at + 1] : '\0';
+            if (next == '#' || next == '[' || next == '+' || next == '-' || is_letter(next))
                 return scan_value(at + 1);
         }
         const char c = code[at];
@@ -292,7 +293,7 @@ private:
         if (at < code.size() && (code[at] == '#' || code[at] == '['))
             return code[at] == '#' ? scan_parameter(at + 1) : scan_brackets(at);
         std::size_t i = at;
-        while (i < code.size() && is_digit(code[i]))
+        while (i < code.size() && (is_digit(code[i]) || code[i] == '.'))
             ++i;
         if (i == at) {
             fail("bad parameter", static_cast<std::uint32_t>(at == 0 ? 0 : at - 1));

@@ -79,7 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "1:2 warning: G28 goes to a position the machine keeps; the next move starts a new path\n"},
         ProgramCase{"g92_shifts_program_coordinates", "G0 X10\nG92 X0\nG0 X1\nG92.1\nG0 Y1\n",
                     "1:1 rapid 10.0000 0.0000 0.0000\n1:3 rapid 1.0000 0.0000 0.0000\n1:5 rapid 11.0000 1.0000 0.0000\n"},
-        ProgramCase{"percent_and_block_delete", "%\n/G0 X3\n%\n", "1:2 rapid 3.0000 0.0000 0.0000\n"}),
+        ProgramCase{"percent_and_block_delete", "%\n/G0 X3\n%\n", "1:2 rapid 3.0000 0.0000 0.0000\n"},
+        ProgramCase{"nothing_is_read_after_the_closing_percent", "%\nG0 X1\n%\n\nG0 X2\nG0 X3\n",
+                    "1:2 rapid 1.0000 0.0000 0.0000\n"
+                    "1:5 warning: the program ended at the closing '%'; this line and the rest of the file are not "
+                    "read\n"},
+        ProgramCase{"a_percent_not_opening_the_file_ends_nothing", "G0 X1\n%\nG0 X2\n",
+                    "1:1 rapid 1.0000 0.0000 0.0000\n1:3 rapid 2.0000 0.0000 0.0000\n"},
+        ProgramCase{"program_end_clears_the_feed", "G1 X1 F100\nM2\nG1 X2\n",
+                    "1:1 line 1.0000 0.0000 0.0000 f 100.0000\n1:2 end\n"
+                    "1:3 warning: feed move with a feed rate of zero; line skipped\n"}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
 
 TEST(InterpreterLimits, DeepNestingIsAWarningNotACrash)

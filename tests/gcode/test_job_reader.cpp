@@ -82,6 +82,16 @@ TEST(JobReader, ModesCarryOverFromPieceToPieceAndLinesRestart)
     EXPECT_EQ(reading.piece_lines, (std::vector<std::uint64_t>{2, 2}));
 }
 
+TEST(JobReader, AClosingPercentEndsItsPieceOnly)
+{
+    Job job;
+    job.pieces.push_back({Slot::main, {}, "%\nG0 X1\n%\nG0 X9\n"});
+    job.pieces.push_back({Slot::clean, {}, "%\nG0 X2\n%\n"});
+    testing::RecordingSink sink;
+    read_job(job, sink);
+    EXPECT_EQ(sink.trace, "1:2 rapid 1.0000 0.0000 0.0000\n2:2 rapid 2.0000 0.0000 0.0000\n");
+}
+
 TEST(JobReader, AFileThatCantBeReadThrowsNamingIt)
 {
     TempFolder folder;

@@ -196,10 +196,30 @@ def compare_move(oracle, ours, start):
         within("feed", ours.feed, oracle.feed, "mm/min")
 
 
+# rs274 stops at a closing '%' without a word; the reader reads no further either, and says so.
+STOPPED_AT_PERCENT = "the program ended at the closing '%'"
+
+
+def check_warnings(warnings, refused_line):
+    """Without a refusal the reader may only say that it stopped where rs274
+    stopped; with one, it must warn once, on the refused line."""
+    if refused_line is None:
+        if any(STOPPED_AT_PERCENT not in w for w in warnings):
+            raise Mismatch("the reader warned where rs274 read on")
+        return
+    lines = [int(w.split()[2]) for w in warnings]
+    if lines != [refused_line]:
+        raise Mismatch(f"rs274 refused line {refused_line}; the reader warned on lines {lines or 'none'}")
+
+
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: compare.py NAME RS274_OUTPUT TRACE_OUTPUT")
-    name, oracle_path, trace_path = sys.argv[1:]
+    args = sys.argv[1:]
+    refused_line = None
+    if args and args[0].startswith("--refused="):
+        refused_line = int(args.pop(0).split("=", 1)[1])
+    if len(args) != 3:
+        sys.exit("usage: compare.py [--refused=LINE] NAME RS274_OUTPUT TRACE_OUTPUT")
+    name, oracle_path, trace_path = args
     ours, warnings = read_trace(trace_path)
     try:
         oracle = read_oracle(oracle_path)
@@ -214,8 +234,7 @@ def main():
             extra = (f"  first extra rs274 move:  {oracle[len(ours)].line.strip()}" if len(oracle) > len(ours)
                      else f"  first extra reader move: {ours[len(oracle)].line}")
             raise Mismatch(f"rs274 made {len(oracle)} moves, the reader {len(ours)}\n{extra}")
-        if warnings:
-            raise Mismatch("the reader warned where rs274 read on")
+        check_warnings(warnings, refused_line)
         if not oracle:
             raise Mismatch("rs274 made no move at all")
     except Mismatch as why:
