@@ -22,6 +22,8 @@ if ! wait "$sanitize"; then
 fi
 trap - EXIT
 echo "Sanitizer build: every test passed, no sanitizer report."
+"$root/scripts/check-rs274.sh"
+"$root/scripts/check-accessibility.sh"
 "$root/scripts/check-windows.sh"
 "$root/scripts/check-package.sh"
 "$root/scripts/check-reliability.sh" fuzz
