@@ -1,0 +1,113 @@
+// Machine profiles: what a firmware wants from a written job (extension,
+// comment character, tool-change code, the command that waits for the moves),
+// the rewrites that fit a job to it and the rules its check applies. The
+// profiles themselves are data, in machine_profiles.cpp; the facts behind each
+// rule are in shared/machines.md and the firmware sources cited there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ketrun::gcode {
+
+// The kinds of rewrite that fit a job to a firmware, each counted by the run.
+enum class Fit : std::uint8_t {
+    drop_words,         // words the firmware lacks that don't move the tool, with their parameters
+    parameter_values,   // parameters and expressions replaced by their values
+    assignments,        // "#1 = 0.25" lines made into comment lines
+    program_ends,       // M2 or M30 before the last piece made into comment lines
+    not_gcode,          // lines that don't begin with a G-code word made into comment lines
+    trailing_comments,  // ( ) comments after the code put behind a ; comment
+    lone_feed,          // a line with only an F word gets the motion code in force
+};
+inline constexpr std::size_t fit_kinds = 7;
+
+// A code a firmware lacks, dropped with the value words that belong to it.
+struct DroppedCode {
+    char letter;                   // 'G' or 'M'
+    int code;                      // ten times its number: G61.1 is 611
+    std::string_view parameters;   // letters of its value words, such as "PQ" for G64
+};
+
+// A code a firmware of the Grbl family reads, with its modal group; codes of
+// one group can't share a line. Groups follow grbl/gcode.c's word_bit.
+struct KnownCode {
+    int code;  // ten times the number
+    std::uint8_t group;
+};
+
+struct CodeIndex;  // the codes of a WordTable by number, for fast lookup (machine_rules.h)
+
+// A firmware's word parser in the Grbl manner: the codes and letters it
+// reads and the status codes it answers. See machine_rules.cpp.
+struct WordTable {
+    std::span<const KnownCode> g_codes;
+    std::span<const KnownCode> m_codes;
+    // G and M codes of which only some decimals are read: another decimal
+    // is error 20 there, error 23 anywhere else (grbl/gcode.c).
+    std::span<const int> g_with_decimals;
+    std::string_view letters;           // the value letters; empty: any letter
+    std::string_view positive_letters;  // letters whose value can't be negative (error 4)
+    std::size_t line_limit = 0;         // characters kept of a line after blanks and comments; 0: none
+    bool skip_parameters = false;       // don't judge lines with # or [ ] (builds differ)
+    std::string_view ignored;           // characters its line reader drops, besides control characters
+    const CodeIndex* index = nullptr;   // g_codes, m_codes and g_with_decimals by number
+};
+
+// The rules of a check. Each looks at one lexed line (or, for the last few,
+// at the file) and says what the firmware does with it.
+enum class RuleKind : std::uint8_t {
+    word_table,        // `words` as the firmware's parser reads them
+    bad_character,     // a byte that can't begin a word; "{c}" in `what` is the byte
+    unreadable,        // any other line the reader can't read; "{why}" is the reader's reason
+    unclosed_comment,  // a "(" without its ")"
+    nested_comment,    // a "(" inside a ( ) comment
+    m_codes,           // one of `codes`; "{code}" in `what` is the code as written
+    parameters,        // a # parameter or [ ] expression
+    paren_after_code,  // a ( ) comment after code on the line
+    code_after_paren,  // code after a ( ) comment
+    inch_units,        // G20
+    lone_words,        // a line of value words (F, X, Y, Z) without a G or M code
+    line_length,       // a line longer than `limit` bytes
+    program_end,       // M2 or M30 with code after it in the file
+    extension,         // the file's extension doesn't begin with `letters`
+};
+
+struct Rule {
+    RuleKind kind;
+    std::string_view what;            // what the firmware does, after the line in a problem
+    const WordTable* words = nullptr; // word_table
+    std::span<const int> codes = {};  // m_codes: ten times the numbers
+    std::size_t limit = 0;            // line_length
+    std::string_view letters = {};    // extension: what it must begin with (upper case)
+    bool moves_only = false;          // only lines with a G0 or G1
+    bool unless_after_motion = false; // lone_words: fine after a G0 or G1 line
+};
+
+struct MachineProfile {
+    std::string_view id;           // for --machine: "grbl"
+    std::string_view name;         // shown and stored: "Grbl 1.1"
+    std::string_view extension;
+    std::string_view commentchar;
+    std::string_view toolchange;   // the tool-change code line
+    std::string_view wait;         // waits for the moves, where the fixed block has M400
+    std::string_view summary;      // one line on what the profile sets and fits
+    std::span<const DroppedCode> dropped;
+    std::span<const Fit> fits;
+    std::span<const Rule> rules;
+
+    bool fits_by(Fit fit) const noexcept;
+};
+
+// The profiles, in the order they are offered.
+std::span<const MachineProfile> machine_profiles() noexcept;
+
+// The profile with this id or name (any case), or nullptr ("none" and
+// "None" included: no profile).
+const MachineProfile* find_machine_profile(std::string_view id_or_name) noexcept;
+
+// "None", the name of running without a profile.
+inline constexpr std::string_view no_machine_name = "None";
+
+}  // namespace ketrun::gcode

@@ -1,0 +1,227 @@
+// The machine profiles. Each rule rests on a fact confirmed in the firmware's
+// own source (the file is named beside it); facts that depend on how a
+// firmware was built or configured are left out of the checks, though the
+// fitting may still remove what they concern, as that never changes the path.
+#include "gcode/machine_profile.h"
+
+#include "gcode/machine_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace ketrun::gcode {
+namespace {
+
+// ---- Grbl 1.1: grbl/gcode.c (gc_execute_line), grbl/protocol.c, grbl/config.h, grbl/report.h
+
+// The G codes Grbl 1.1 reads, by the modal group gcode.c gives them.
+constexpr KnownCode grbl_g[] = {
+    {40, 0}, {100, 0}, {280, 0}, {281, 0}, {300, 0}, {301, 0}, {530, 0}, {920, 0}, {921, 0},  // non-modal
+    {0, 1}, {10, 1}, {20, 1}, {30, 1}, {382, 1}, {383, 1}, {384, 1}, {385, 1}, {800, 1},    // motion
+    {170, 2}, {180, 2}, {190, 2},                                                             // plane
+    {900, 3}, {910, 3},                                                                       // distance
+    {911, 4},                                                                                 // arc distance
+    {930, 5}, {940, 5},                                                                       // feed mode
+    {200, 6}, {210, 6},                                                                       // units
+    {400, 7},                                                                                 // cutter compensation
+    {431, 8}, {490, 8},                                                                       // tool length
+    {540, 12}, {550, 12}, {560, 12}, {570, 12}, {580, 12}, {590, 12},                         // coordinates
+    {610, 13},                                                                                // path control
+};
+// M7 only with ENABLE_M7, off in config.h; M56 only with parking override control.
+constexpr KnownCode grbl_m[] = {
+    {0, 20}, {10, 20}, {20, 20}, {300, 20},  // stopping
+    {30, 21}, {40, 21}, {50, 21},             // spindle
+    {80, 22}, {90, 22},                       // coolant
+};
+// G28, G30, G38, G43, G61, G90, G91 and G92 check their decimals in the switch.
+constexpr int grbl_g_with_decimals[] = {28, 30, 38, 43, 61, 90, 91, 92};
+// LINE_BUFFER_SIZE 80 (protocol.h, config.h): 79 characters and the terminating zero;
+// protocol.c drops '/' (block delete) and every byte up to the blank.
+constexpr CodeIndex grbl_index = index_codes(grbl_g, grbl_m, grbl_g_with_decimals);
+constexpr WordTable grbl_words{grbl_g, grbl_m, grbl_g_with_decimals, "FIJKLNPRSTXYZ", "FNPST", 79, false, "/", &grbl_index};
+
+// ---- FluidNC: FluidNC/src/GCode.cpp (collapseGCode, gc_execute_line), Grbl's status codes
+
+constexpr KnownCode fluidnc_g[] = {
+    {40, 0}, {100, 0}, {280, 0}, {281, 0}, {300, 0}, {301, 0}, {530, 0}, {920, 0}, {921, 0},
+    {0, 1}, {10, 1}, {20, 1}, {30, 1}, {382, 1}, {383, 1}, {384, 1}, {385, 1}, {800, 1},
+    {170, 2}, {180, 2}, {190, 2},
+    {900, 3}, {910, 3},
+    {911, 4},
+    {930, 5}, {940, 5},
+    {200, 6}, {210, 6},
+    {400, 7},
+    {431, 8}, {490, 8},
+    {540, 12}, {550, 12}, {560, 12}, {570, 12}, {580, 12}, {590, 12},
+    {610, 13},
+};
+// M4 and M56 depend on the machine's configuration: taken as read.
+constexpr KnownCode fluidnc_m[] = {
+    {0, 20}, {10, 20}, {20, 20}, {300, 20},
+    {30, 21}, {40, 21}, {50, 21},
+    {60, 23},
+    {70, 22}, {71, 22}, {80, 22}, {81, 22}, {90, 22},
+    {560, 24},
+    {620, 25}, {630, 25}, {640, 25}, {650, 25}, {670, 25}, {680, 25},
+};
+constexpr int fluidnc_g_with_decimals[] = {28, 30, 38, 43, 61, 90, 91, 92};
+// Letters and the line length vary with the build and the version: not judged.
+// collapseGCode drops '%' and the blanks.
+constexpr CodeIndex fluidnc_index = index_codes(fluidnc_g, fluidnc_m, fluidnc_g_with_decimals);
+constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals, "", "", 0, true, "%", &fluidnc_index};
+
+// ---- What each profile fits
+
+constexpr Fit grbl_fits[] = {Fit::drop_words, Fit::parameter_values, Fit::assignments, Fit::program_ends,
+                             Fit::not_gcode};
+constexpr Fit printer_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode,
+                                Fit::trailing_comments, Fit::lone_feed};
+constexpr Fit duet_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode};
+constexpr Fit linuxcnc_fits[] = {Fit::program_ends, Fit::not_gcode};
+
+// G64 (path blending) takes P and Q; G61.1 (exact stop) and M7 (mist) none.
+constexpr DroppedCode grbl_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'M', 70, ""}};
+// grblHAL reads G64 only when built with path blending.
+constexpr DroppedCode grblhal_dropped[] = {{'G', 640, "PQ"}};
+constexpr DroppedCode fluidnc_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}};
+
+// ---- The rules
+
+constexpr Rule grbl_rules[] = {
+    {RuleKind::word_table, "Grbl 1.1 stops with error {status}", &grbl_words},
+    {RuleKind::program_end, "Grbl 1.1 ends the program here: the spindle and coolant stop and the modes reset"},
+};
+
+// grblHAL core gcode.c: '=' and the like fail the letter check; M400 isn't
+// among the core's M codes (a plugin may add it); M2 and M30 end the program.
+constexpr int grblhal_missing_m[] = {4000};
+constexpr Rule grblhal_rules[] = {
+    {RuleKind::bad_character, "grblHAL stops with error 1 (a character that isn't a G-code word)"},
+    {RuleKind::m_codes, "grblHAL stops with error 20 (unsupported command) unless a plugin adds {code}", nullptr,
+     grblhal_missing_m},
+    {RuleKind::program_end, "grblHAL ends the program here and resets its modes"},
+};
+
+constexpr Rule fluidnc_rules[] = {
+    {RuleKind::word_table, "FluidNC stops with error {status}", &fluidnc_words},
+    {RuleKind::program_end, "FluidNC ends the program here and resets its modes"},
+};
+
+// Marlin src/gcode/queue.cpp (PAREN_COMMENTS off by default), src/gcode/parser.cpp
+// (only G, M and T begin a command; a value must be a number), Configuration.h
+// (INCH_MODE_SUPPORT off), src/sd/cardreader.cpp (is_visible_entity: *.G*).
+constexpr Rule marlin_rules[] = {
+    {RuleKind::paren_after_code,
+     "Marlin 2 has no ( ) comments unless built with PAREN_COMMENTS: the letters in it are read as parameters"},
+    {RuleKind::parameters, "Marlin 2 has no parameters: the word has no number it can read"},
+    {RuleKind::lone_words, "Marlin 2 ignores a line that doesn't begin with G, M or T: the value is not set"},
+    {RuleKind::inch_units,
+     "Marlin 2 ignores G20 unless built with INCH_MODE_SUPPORT: inch values are read as millimetres"},
+    {RuleKind::extension, "Marlin 2's SD card menu lists only files whose extension begins with G", nullptr, {}, 0,
+     "G"},
+};
+
+// Klipper klippy/gcode.py (";" comments only; an unknown command is only
+// reported), klippy/extras/gcode_move.py (G1 parses its values as numbers:
+// "Unable to parse move"; G20 is an error). M0, M1 and M6 are not Klipper
+// commands: only a macro of the user's can give them a meaning.
+constexpr int klipper_missing_m[] = {0, 10, 60};
+constexpr Rule klipper_rules[] = {
+    {RuleKind::paren_after_code, "Klipper stops the print: \"Unable to parse move\" (it has no ( ) comments)",
+     nullptr, {}, 0, {}, true},
+    {RuleKind::parameters, "Klipper stops the print: \"Unable to parse move\" (it has no parameters)", nullptr, {},
+     0, {}, true},
+    {RuleKind::inch_units, "Klipper stops the print: \"Machine does not support G20 (inches) command\""},
+    {RuleKind::lone_words, "Klipper ignores it: \"Unknown command\", the value is not set"},
+    {RuleKind::m_codes, "Klipper has no {code} unless a macro defines it: \"Unknown command\", no pause here",
+     nullptr, klipper_missing_m},
+};
+
+// Smoothieware src/modules/communication/GcodeDispatch.cpp (";" and "(" both
+// end the line's code; a line of X, Y, Z or F runs only after a G0 or G1) and
+// src/modules/utils/player/Player.cpp (longer lines are discarded).
+constexpr Rule smoothie_rules[] = {
+    {RuleKind::code_after_paren, "Smoothieware ends the line at \"(\": the code after the comment is lost"},
+    {RuleKind::lone_words, "Smoothieware ignores it: the last G code before it was not G0 or G1", nullptr, {}, 0,
+     {}, false, true},
+    {RuleKind::line_length, "Smoothieware discards lines longer than 128 characters when it plays a file", nullptr,
+     {}, 128},
+};
+
+// RepRapFirmware: M0 and M1 in a job file end the job (the RRF G-code
+// documentation of M0/M1, src/GCodes/GCodes2.cpp).
+constexpr int duet_stops[] = {0, 10};
+constexpr Rule duet_rules[] = {
+    {RuleKind::m_codes, "RepRapFirmware ends the job at {code} (it runs stop.g): no tool change", nullptr,
+     duet_stops},
+};
+
+// LinuxCNC src/emc/rs274ngc/interp_internal.cc (close_and_downcase, which
+// looks at the comments before anything is read) and interp_read.cc: the
+// interpreter stops at the first line it can't read.
+constexpr Rule linuxcnc_rules[] = {
+    {RuleKind::nested_comment, "LinuxCNC stops: \"Nested comment found\""},
+    {RuleKind::unclosed_comment, "LinuxCNC stops: \"Unclosed comment found\""},
+    {RuleKind::bad_character, "LinuxCNC stops: \"Bad character '{c}' used\""},
+    {RuleKind::unreadable, "LinuxCNC stops: {why}"},
+    {RuleKind::program_end, "LinuxCNC ends the program here: nothing after it runs"},
+};
+
+constexpr std::array<MachineProfile, 8> profiles{{
+    {"grbl", "Grbl 1.1", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
+     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
+     grbl_dropped, grbl_fits, grbl_rules},
+    {"grblhal", "grblHAL", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
+     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values", grblhal_dropped,
+     grbl_fits, grblhal_rules},
+    {"fluidnc", "FluidNC", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
+     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
+     fluidnc_dropped, grbl_fits, fluidnc_rules},
+    {"marlin", "Marlin 2", "gcode", ";", "M0 Change the tool", "M400",
+     "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1", {},
+     printer_fits, marlin_rules},
+    {"klipper", "Klipper", "gcode", ";", "PAUSE", "M400",
+     "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on G1", {},
+     printer_fits, klipper_rules},
+    {"smoothieware", "Smoothieware", "gcode", ";", "M600", "M400",
+     "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1", {},
+     printer_fits, smoothie_rules},
+    {"reprapfirmware", "RepRapFirmware", "gcode", ";", "M226", "M400",
+     "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values", {},
+     duet_fits, duet_rules},
+    {"linuxcnc", "LinuxCNC", "nc", ";", "M0 (TOOL CHANGE)", "G4 P0",
+     "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0", {}, linuxcnc_fits,
+     linuxcnc_rules},
+}};
+
+bool same_text(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+bool MachineProfile::fits_by(Fit fit) const noexcept
+{
+    return std::find(fits.begin(), fits.end(), fit) != fits.end();
+}
+
+std::span<const MachineProfile> machine_profiles() noexcept
+{
+    return profiles;
+}
+
+const MachineProfile* find_machine_profile(std::string_view id_or_name) noexcept
+{
+    for (const MachineProfile& profile : profiles) {
+        if (same_text(id_or_name, profile.id) || same_text(id_or_name, profile.name))
+            return &profile;
+    }
+    return nullptr;
+}
+
+}  // namespace ketrun::gcode

@@ -1,0 +1,147 @@
+// The machine check over whole files: the rules that look beyond one line,
+// line numbers, the shown excerpt, and reading in blocks of any size.
+#include "gcode/machine_check.h"
+#include "gcode/job_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ketrun::gcode {
+namespace {
+
+const MachineProfile& profile(const char* id)
+{
+    const MachineProfile* p = find_machine_profile(id);
+    EXPECT_NE(p, nullptr) << id;
+    return *p;
+}
+
+std::vector<std::string> entries(const MachineProfile& p, std::string_view text, const std::string& name = "job.gcode",
+                                 std::size_t block = 0)
+{
+    std::vector<std::string> found;
+    MachineCheck check(p, name, [&found](const MachineProblem& problem) { found.push_back(problem_entry(problem)); });
+    if (block == 0)
+        block = text.size() + 1;
+    for (std::size_t at = 0; at < text.size(); at += block)
+        check.feed(text.data() + at, std::min(block, text.size() - at));
+    check.finish();
+    return found;
+}
+
+const std::string dash = " \xE2\x80\x94 ";
+
+// A job joined the way the run joins it: MAIN ends in M2 before V-CLEAN.
+const std::string joined =
+    "G21\nG1 X1 F100\nM2\n; Concatonated file v.ngc below here\nG1 X2\nM2\n";
+
+struct ProgramEndCase {
+    const char* profile;
+    std::vector<std::string> expected;
+};
+
+class ProgramEnds : public ::testing::TestWithParam<ProgramEndCase> {};
+
+TEST_P(ProgramEnds, AreProblemsOnlyWithCodeAfterThem)
+{
+    EXPECT_EQ(entries(profile(GetParam().profile), joined), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ProgramEnds,
+    ::testing::Values(
+        ProgramEndCase{"grbl", {"job.gcode line 3: M2" + dash +
+                                "Grbl 1.1 ends the program here: the spindle and coolant stop and the modes reset"}},
+        ProgramEndCase{"linuxcnc", {"job.gcode line 3: M2" + dash + "LinuxCNC ends the program here: nothing after it runs"}},
+        ProgramEndCase{"fluidnc", {"job.gcode line 3: M2" + dash + "FluidNC ends the program here and resets its modes"}},
+        // Marlin and Klipper have no M2: an unknown command, reported and passed over.
+        ProgramEndCase{"marlin", {}}, ProgramEndCase{"klipper", {}}),
+    [](const ::testing::TestParamInfo<ProgramEndCase>& info) { return std::string(info.param.profile); });
+
+TEST(ProgramEnds, AndTheProblemsAfterThemComeInTheOrderOfTheirLines)
+{
+    const std::vector<std::string> found = entries(profile("linuxcnc"), "G1 X1 F1\nM2\n(a (b))\nG1 X2\nM2\n(c (d))\n");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].substr(0, 20), "job.gcode line 2: M2");
+    EXPECT_EQ(found[1].substr(0, 25), "job.gcode line 3: (a (b))");
+    EXPECT_EQ(found[2].substr(0, 25), "job.gcode line 6: (c (d))");
+}
+
+TEST(ProgramEnds, ThatEndTheFileOrAreFollowedOnlyByCommentsPass)
+{
+    EXPECT_TRUE(entries(profile("linuxcnc"), "G1 X1 F1\nM30\n; done\n%\n").empty());
+}
+
+// The fixed tool-change block, written into a job in inches.
+const std::string fixed_block =
+    "; #####Tool change line added below here\nM400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\nM0\n";
+
+TEST(ToolChangeBlock, InInchesIsAProblemForEveryProfile)
+{
+    for (const MachineProfile& p : machine_profiles()) {
+        const std::vector<std::string> found = entries(p, "G20\nG1 X1 F5\n" + fixed_block);
+        const std::string expected = "job.gcode line 5: G0 Z40 F300" + dash +
+                                     "the tool-change block moves in inches here: G20 is in force, so its Z40 rises 40 inches";
+        EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << p.name;
+    }
+}
+
+TEST(ToolChangeBlock, InMillimetresOrSwitchedToThemPasses)
+{
+    const MachineProfile& linuxcnc = profile("linuxcnc");
+    EXPECT_TRUE(entries(linuxcnc, "G21\nG1 X1 F5\n" + fixed_block).empty());
+    const std::string switched =
+        "G20\nG1 X1 F5\n; #####Tool change line added below here\nG4 P0\nG21\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nG20\n"
+        "M0 (TOOL CHANGE)\nG1 X2\n";
+    EXPECT_TRUE(entries(linuxcnc, switched).empty());
+}
+
+TEST(Extension, MarlinListsOnlyExtensionsBeginningWithG)
+{
+    const std::string what = "Marlin 2's SD card menu lists only files whose extension begins with G";
+    EXPECT_EQ(entries(profile("marlin"), "G1 X1\n", "/jobs/sign.nc"),
+              std::vector<std::string>{"/jobs/sign.nc: the extension .nc" + dash + what});
+    EXPECT_TRUE(entries(profile("marlin"), "G1 X1\n", "sign.GCO").empty());
+    EXPECT_TRUE(entries(profile("marlin"), "G1 X1\n", "rev.2/sign.g").empty());
+    EXPECT_EQ(entries(profile("marlin"), "G1 X1\n", "rev.g/sign").size(), 1u);
+}
+
+TEST(Lines, AreCountedAlikeForEveryLineEndAndBlockSize)
+{
+    const std::string text = "G1 X1\r\nM400\rG1 X2\n\nM400";
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{0}}) {
+        const std::vector<std::string> expected = {
+            "job.gcode line 2: M400" + dash + "Grbl 1.1 stops with error 23 (a command number it can't read as a whole number)",
+            "job.gcode line 5: M400" + dash + "Grbl 1.1 stops with error 23 (a command number it can't read as a whole number)"};
+        EXPECT_EQ(entries(profile("grbl"), text, "job.gcode", block), expected) << "block " << block;
+    }
+}
+
+TEST(Lines, LongerThanTheReaderTakesAreReportedNotRead)
+{
+    const std::string text = "G1 X1\n" + std::string(max_line_length + 10, 'X') + "\nM400\n";
+    const std::vector<std::string> found = entries(profile("grbl"), text, "job.gcode", 4096);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], "job.gcode line 2: (a line of more than 65536 bytes)" + dash +
+                            "not checked: no firmware reads a line this long");
+    EXPECT_EQ(found[1].substr(0, 24), "job.gcode line 3: M400 \xE2");
+}
+
+TEST(Excerpt, CutsAt60CharactersOutsideAnyCharacterAndShowsControlsAsMarks)
+{
+    EXPECT_EQ(excerpt(std::string(60, 'a')), std::string(60, 'a'));
+    EXPECT_EQ(excerpt(std::string(61, 'a')), std::string(60, 'a') + "...");
+    EXPECT_EQ(excerpt(std::string(59, 'a') + "\xC3\xBC" + "b"), std::string(59, 'a') + "...");
+    EXPECT_EQ(excerpt("M0\x01\tTC"), "M0? TC");
+}
+
+TEST(FileCheck, OfAMissingFileThrows)
+{
+    EXPECT_THROW(check_machine_file(profile("grbl"), "no/such/file.gcode", "file.gcode", [](const MachineProblem&) {}),
+                 std::system_error);
+}
+
+}  // namespace
+}  // namespace ketrun::gcode
