@@ -60,6 +60,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     layout->addWidget(create_notice());
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+    loader_.setObjectName(QStringLiteral("loader"));
     connect_loader();
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::file_changed);
     resize(1200, 760);

@@ -60,7 +60,7 @@ private:
     std::vector<gcode::Job> jobs_;
     int current_ = 0;
     std::shared_ptr<const LoadedJob> loaded_;
-    JobLoader loader_;
+    JobLoader loader_{this};
     QFileSystemWatcher watcher_;
 
     QComboBox* job_selector_ = nullptr;
