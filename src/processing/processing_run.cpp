@@ -3,6 +3,7 @@
 #include "files/errors.h"
 #include "files/file_handles.h"
 #include "processing/file_operations.h"
+#include "processing/machine_run.h"
 #include "files/native_file.h"
 #include "processing/output_name.h"
 
@@ -155,6 +156,18 @@ fs::path run_separate(const RunSnapshot& run, const LogSink& log)
     return newname;
 }
 
+// The run with a machine profile: a path of its own, so the converter's
+// path above stays as fast as it is.
+fs::path run_with_machine(const RunSnapshot& run, const LogSink& log)
+{
+    FitCounts counts;
+    const std::vector<fs::path> outputs = write_machine_outputs(run, log, counts);
+    log("File " + display_path(outputs.front()) + " written\n");
+    log(".... Files completed....\n");
+    report_machine(run, outputs, counts, log);
+    return outputs.front();
+}
+
 }  // namespace
 
 fs::path run_processing(const RunSnapshot& run, const LogSink& log)
@@ -164,6 +177,8 @@ fs::path run_processing(const RunSnapshot& run, const LogSink& log)
     refuse_collisions(run);
     log("File updates started....\n");
     log("Processing the MAIN file....\n");
+    if (run.machine)
+        return run_with_machine(run, log);
     const fs::path newname = run.concatenate ? run_join(run, log) : run_separate(run, log);
     log("File " + display_path(newname) + " written\n");
     log(".... Files completed....\n");

@@ -2,6 +2,7 @@
 // holds when it is pressed.
 #pragma once
 
+#include "gcode/machine_profile.h"
 #include "processing/log_sink.h"
 
 #include <filesystem>
@@ -17,6 +18,10 @@ struct RunSnapshot {
     std::string commentchar = ";";
     std::string toolchange = "M0 ==== TOOL CHANGE ====";
     bool concatenate = true;
+    // With a machine profile the run fits each piece to the machine, writes
+    // the profile's tool-change block and checks what it wrote; without one
+    // every byte is as it always was.
+    const gcode::MachineProfile* machine = nullptr;
 };
 
 // Runs the snapshot and returns the main output's path. Before it logs or

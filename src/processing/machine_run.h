@@ -1,0 +1,39 @@
+// The run with a machine profile: the same outputs and entries as without
+// one, each piece fitted to the machine as it is copied, the profile's
+// tool-change block, then the fitting's entries and the check of every file
+// written.
+#pragma once
+
+#include "gcode/machine_profile.h"
+#include "processing/log_sink.h"
+#include "processing/machine_fitter.h"
+#include "processing/processing_run.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ketrun {
+
+// The tool-change block for `profile`, ending in `line`, with native line
+// ends: the marker line, the profile's wait, the rise to Z 40 mm and the move
+// to X0 Y0 in millimetres (with G21 and, after them, G20 again when the job is
+// in inches at that point), the wait, the tool-change code.
+std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
+                                     std::string_view commentchar, bool inch);
+
+// Writes the outputs of `run` (whose profile is run.machine) and returns
+// their paths, the main output first. Logs the slot entries as the run
+// without a profile does; adds what the fitting did to `counts`.
+std::vector<std::filesystem::path> write_machine_outputs(const RunSnapshot& run, const LogSink& log,
+                                                         FitCounts& counts);
+
+// Logs the fitting's entries, then checks each of `outputs` and logs the
+// check's entries: "Machine check (Grbl 1.1): 3 problems\n", at most 20
+// problems, "... and N more\n". A settings value that differs from the
+// profile's is an entry of its own. A file that can't be read throws FileError.
+void report_machine(const RunSnapshot& run, const std::vector<std::filesystem::path>& outputs,
+                    const FitCounts& counts, const LogSink& log);
+
+}  // namespace ketrun
