@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace ketrun {
 namespace {
@@ -174,6 +175,23 @@ void config_save(std::string_view param, std::string_view value, std::string_vie
     IniDocument doc = load(file);
     doc.set_raw(section, info->key, escape_percent(value));  // throws for a missing section
     log(info->entry);
+    write_atomically(file, doc.serialize(native_line_end));
+}
+
+std::optional<std::string> config_read_machine(const std::filesystem::path& file)
+{
+    const IniDocument doc = load(file);
+    if (doc.find_key(machine_section, machine_key) == nullptr)
+        return std::nullopt;
+    return doc.value(machine_section, machine_key);
+}
+
+void config_save_machine(std::string_view name, const std::filesystem::path& file)
+{
+    IniDocument doc = load(file);
+    if (std::as_const(doc).find_section(machine_section) == nullptr)
+        doc.add_section(machine_section);
+    doc.set_raw(machine_section, machine_key, escape_percent(name));
     write_atomically(file, doc.serialize(native_line_end));
 }
 

@@ -7,6 +7,7 @@
 #include "processing/log_sink.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace ketrun {
 inline constexpr std::string_view settings_file_name = "Ketrun.ini";
 inline constexpr std::string_view default_section = "Default";
 inline constexpr std::string_view user_section = "User";
+// The machine profile chosen in the window, written only once one is chosen.
+inline constexpr std::string_view machine_section = "Machine";
+inline constexpr std::string_view machine_key = "profile";
 
 // A file that doesn't parse, a missing section or key, a percent error, a
 // word that isn't a boolean. what() names the file and, where there is one, the line.
@@ -60,6 +64,15 @@ Settings read_settings(std::string_view section, const std::filesystem::path& fi
 // "%%", so the value reads back exactly as given.
 void config_save(std::string_view param, std::string_view value, std::string_view section, const LogSink& log,
                  const std::filesystem::path& file = settings_file_name);
+
+// The value of `profile` in the Machine section, or nothing when the file,
+// the section or the key is missing. Throws SettingsError or FileError as
+// config_read does.
+std::optional<std::string> config_read_machine(const std::filesystem::path& file = settings_file_name);
+
+// Stores `name` under `profile` in the Machine section, which is added at the
+// end of the file when it is missing; rewrites the file as config_save does.
+void config_save_machine(std::string_view name, const std::filesystem::path& file = settings_file_name);
 
 // Start-up's read of the Default section, which never fails: a key that can't
 // be read comes back as its factory value, and `problems` says what was wrong.
