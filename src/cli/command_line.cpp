@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "gcode/machine_profile.h"
 #include "processing/version.h"
 
 #include <CLI/CLI.hpp>
@@ -36,8 +37,12 @@ constexpr const char* footer =
     "Each MAIN file gets a run of its own, in the order given.\n"
     "--summary reads the jobs the runs would write and describes them (size, depth,\n"
     "lengths, time, tool changes, warnings); it writes no file.\n"
+    "--machine NAME fits the job to a machine (NAME from --machine list) and checks\n"
+    "what it wrote; the profile sets extension, comment character and tool change\n"
+    "unless they are given. Without it, the profile chosen in Ketrun.ini, if any.\n"
+    "--check FILE... checks files as they are: one line FILE:LINE: text per problem.\n"
     "Exit status: 0 done, 1 a run failed or was refused (or a file couldn't be\n"
-    "read), 2 usage error.";
+    "read), 2 usage error, 3 --check found problems.";
 
 bool takes_text(std::string_view name)
 {
@@ -72,6 +77,24 @@ int usage_error(const CLI::App& app, std::string_view message)
     return exit_usage;
 }
 
+// Why --machine or --check can't be used as given, or nullptr.
+const char* machine_usage_error(const CommandLine& line, const CLI::App& app)
+{
+    if (line.machine && *line.machine != "list" && *line.machine != "none" && !gcode::find_machine_profile(*line.machine))
+        return "--machine takes grbl, grblhal, fluidnc, marlin, klipper, smoothieware, reprapfirmware, linuxcnc, "
+               "none or list";
+    if (line.check && line.summary)
+        return "--check and --summary don't go together";
+    if (line.check) {
+        for (const char* option : {"--vclean", "--clean", "--start", "--end", "--extension", "--commentchar",
+                                   "--toolchange", "--concatenate", "--no-concatenate"}) {
+            if (app.count(option) > 0)
+                return "--check takes only --machine and the files to check";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv)
@@ -82,8 +105,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                  std::string(program)};
     app.set_version_flag("--version", std::string(program) + " " + version);
     app.add_option("MAIN", line.mains, "MAIN G-code file(s), each converted in a run of its own")
-        ->type_name("FILE")
-        ->required();
+        ->type_name("FILE");
     for (const TextOption& option : text_options) {
         app.add_option(option.name, line.*option.field, option.help)
             ->type_name(option.type)
@@ -102,6 +124,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     app.add_option("--rapid-rate", line.rapid_rate, "with --summary: rapid moves' speed for the time estimate")
         ->type_name("MM_PER_MIN")
         ->check(CLI::PositiveNumber);
+    app.add_option("--machine", line.machine, "machine profile: grbl, grblhal, fluidnc, marlin, klipper, "
+                                              "smoothieware, reprapfirmware, linuxcnc, none; list shows them")
+        ->type_name("NAME")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--check", line.check, "check the files as they are against the machine profile");
     app.footer(footer);
 
     try {
@@ -109,8 +136,6 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         app.parse(args);
     } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
-    } catch (const CLI::RequiredError&) {  // MAIN is the one required argument
-        return usage_error(app, "No MAIN file selected.");
     } catch (const CLI::ParseError& e) {
         return usage_error(app, e.what());
     }
@@ -120,6 +145,10 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     }
     if ((line.json || app.count("--rapid-rate") > 0) && !line.summary)
         return usage_error(app, "--json and --rapid-rate go with --summary");
+    if (const char* wrong = machine_usage_error(line, app))
+        return usage_error(app, wrong);
+    if (line.mains.empty() && line.machine != "list")
+        return usage_error(app, line.check ? "No file to check." : "No MAIN file selected.");
     return line;
 }
 

@@ -20,12 +20,18 @@ struct CommandLine {
     bool summary = false;
     bool json = false;
     double rapid_rate = 5000.0;  // mm/min, for the time estimate
+    // --machine NAME: a profile's id or name, "none", or "list" (print the
+    // profiles). Unset: the profile of Ketrun.ini's Machine section, if any.
+    std::optional<std::string> machine;
+    // --check: check the files as they are against the profile, writing nothing.
+    bool check = false;
 };
 
 // Exit statuses of ketrun-cli.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failed = 1;
 inline constexpr int exit_usage = 2;
+inline constexpr int exit_problems = 3;  // --check found problems
 
 // Parses the arguments. Returns what to run, or the exit status when the
 // command ends here: after --help or --version (printed on standard output),

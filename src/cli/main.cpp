@@ -1,6 +1,7 @@
 // ketrun-cli: the Start command from the command line.
 #include "cli/arguments.h"
 #include "cli/command_line.h"
+#include "cli/machine_commands.h"
 #include "cli/main_runs.h"
 #include "cli/run_settings.h"
 #include "cli/summaries.h"
@@ -21,6 +22,17 @@ int main(int argc, char** argv)
     if (const int* exit_status = std::get_if<int>(&parsed))
         return *exit_status;
     const CommandLine& line = std::get<CommandLine>(parsed);
-    const ketrun::Settings settings = resolve_settings(line, std::cerr);
-    return line.summary ? print_summaries(line, settings) : run_mains(line, settings);
+    if (line.machine == "list") {
+        print_machine_list(std::cout);
+        return exit_ok;
+    }
+    const ketrun::gcode::MachineProfile* machine = resolve_machine(line, std::cerr);
+    if (line.check) {
+        if (machine)
+            return check_files(line, *machine);
+        std::cerr << "ketrun-cli: --check needs a machine profile: give --machine NAME, or choose one in Ketrun.ini\n";
+        return exit_usage;
+    }
+    const ketrun::Settings settings = resolve_settings(line, std::cerr, ketrun::settings_file_name, machine);
+    return line.summary ? print_summaries(line, settings) : run_mains(line, settings, machine);
 }

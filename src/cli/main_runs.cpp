@@ -21,7 +21,8 @@ std::optional<std::filesystem::path> slot(const std::optional<std::string>& give
 
 }  // namespace
 
-RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings)
+RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings,
+                         const gcode::MachineProfile* machine)
 {
     RunSnapshot snapshot;
     snapshot.main = path_argument(main);
@@ -33,6 +34,7 @@ RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const
     snapshot.commentchar = settings.commentchar;
     snapshot.toolchange = settings.toolchange;
     snapshot.concatenate = settings.concatenate;
+    snapshot.machine = machine;
     return snapshot;
 }
 
@@ -48,12 +50,12 @@ void print_entry(std::string_view entry)
 
 }  // namespace
 
-int run_mains(const CommandLine& line, const Settings& settings)
+int run_mains(const CommandLine& line, const Settings& settings, const gcode::MachineProfile* machine)
 {
     const LogSink log = line.quiet ? LogSink([](std::string_view) {}) : LogSink(print_entry);
     try {
         for (const std::string& main : line.mains)
-            run_processing(snapshot_for(main, line, settings), log);
+            run_processing(snapshot_for(main, line, settings, machine), log);
     } catch (const std::exception& e) {
         std::cerr << "ketrun-cli: " << e.what() << '\n';
         return exit_failed;

@@ -1,6 +1,7 @@
 #include "cli/run_settings.h"
 
 #include "cli/arguments.h"
+#include "settings/machine_setting.h"
 
 #include <exception>
 #include <optional>
@@ -23,9 +24,28 @@ T from_file(std::string_view key, const T& factory, Read read, std::ostream& war
     }
 }
 
+std::string profile_value(const gcode::MachineProfile& profile, std::string_view key)
+{
+    if (key == "extension")
+        return std::string(profile.extension);
+    return std::string(key == "commentchar" ? profile.commentchar : profile.toolchange);
+}
+
 }  // namespace
 
-Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file)
+const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostream& warnings,
+                                             const std::filesystem::path& file)
+{
+    if (line.machine)
+        return gcode::find_machine_profile(*line.machine);  // nullptr for "none"
+    const MachineSetting setting = read_machine_setting(file);
+    if (!setting.warning.empty())
+        warnings << "ketrun-cli: warning: " << setting.warning << '\n';
+    return setting.profile;
+}
+
+Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file,
+                          const gcode::MachineProfile* profile)
 {
     Settings settings = factory_settings(default_section);
     std::error_code ec;
@@ -34,6 +54,8 @@ Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const
     auto text = [&](std::string_view key, const std::optional<std::string>& given, std::string& value) {
         if (given)
             value = text_argument(*given);
+        else if (profile)
+            value = profile_value(*profile, key);
         else if (have_file)
             value = from_file(key, value, [&] { return config_read_text(key, default_section, file); }, warnings);
     };
