@@ -121,7 +121,10 @@ void draw_tool_changes(QPainter& painter, const Scene& scene, const Camera& came
         painter.drawEllipse(p, marker_radius, marker_radius);
         painter.drawLine(p - QPointF(marker_radius, 0), p + QPointF(marker_radius, 0));
         painter.drawLine(p - QPointF(0, marker_radius), p + QPointF(0, marker_radius));
-        painter.drawText(p + QPointF(marker_radius + 4, -marker_radius - 2), QStringLiteral("Tool change"));
+        // Left of the mark: the origin's axes often stand to its right.
+        const QString label = QStringLiteral("Tool change");
+        const double width = QFontMetricsF(painter.font()).horizontalAdvance(label);
+        painter.drawText(p + QPointF(-marker_radius - 4 - width, -marker_radius - 2), label);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "gcode/move.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,10 @@ enum class PointKind : std::uint8_t {
     arc_centre,  // the centre of the arc before it; not a point of the path
 };
 
+// Trivial, so that a new chunk's memory is first touched when it is filled.
 struct StoredPoint {
-    float x = 0, y = 0, z = 0;
-    std::uint32_t bits = 0;  // kind, piece, and for arcs direction, plane and extra turns
+    float x, y, z;
+    std::uint32_t bits;  // kind, piece, and for arcs direction, plane and extra turns
 
     PointKind kind() const noexcept { return static_cast<PointKind>(bits & 7u); }
     std::uint32_t piece() const noexcept { return (bits >> 3) & 31u; }
@@ -48,17 +50,26 @@ public:
     std::size_t size() const noexcept { return size_; }
     std::size_t memory_bytes() const noexcept { return chunks_.size() * chunk_size * sizeof(StoredPoint); }
 
-    // Calls `visit` with every record in order; stops early when it returns false.
+    const StoredPoint& operator[](std::size_t i) const noexcept { return chunks_[i / chunk_size][i % chunk_size]; }
+
+    // Calls `visit` with the records from `first` up to `last` in order;
+    // stops early when it returns false.
+    template <class Visit>
+    void for_each(std::size_t first, std::size_t last, Visit&& visit) const
+    {
+        while (first < last) {
+            const StoredPoint* chunk = chunks_[first / chunk_size].get();
+            const std::size_t end = std::min(last, (first / chunk_size + 1) * chunk_size);
+            for (std::size_t i = first % chunk_size, stop = i + (end - first); i < stop; ++i)
+                if (!visit(chunk[i]))
+                    return;
+            first = end;
+        }
+    }
     template <class Visit>
     void for_each(Visit&& visit) const
     {
-        for (std::size_t c = 0; c < chunks_.size(); ++c) {
-            const StoredPoint* chunk = chunks_[c].get();
-            const std::size_t count = c + 1 < chunks_.size() ? chunk_size : size_ - c * chunk_size;
-            for (std::size_t i = 0; i < count; ++i)
-                if (!visit(chunk[i]))
-                    return;
-        }
+        for_each(0, size_, visit);
     }
 
 private:

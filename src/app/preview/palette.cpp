@@ -5,8 +5,8 @@
 namespace ketrun::preview {
 namespace {
 
-constexpr double lightest = 0.55;  // the top: this much of the way to white
-constexpr double darkest = 0.5;    // the bottom: this much of the way to black
+constexpr double lightest = 0.35;  // the top: this much of the way to white
+constexpr double darkest = 0.45;   // the bottom: this much of the way to black
 
 int mix(int from, int to, double amount) { return static_cast<int>(from + (to - from) * amount + 0.5); }
 

@@ -4,10 +4,15 @@
 #include "app/preview/palette.h"
 #include "gcode/arc_geometry.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace ketrun::preview {
 namespace {
@@ -16,6 +21,8 @@ using gcode::Point;
 
 constexpr double arc_tolerance_pixels = 0.25;  // an arc's chords stay this close to it
 constexpr std::size_t stop_check_interval = std::size_t{1} << 16;
+constexpr std::size_t parallel_from = 500'000;  // points; fewer are drawn on one thread
+constexpr std::size_t max_threads = 4;
 constexpr int depth_levels = 65;  // odd, so that one depth gets the legend colour exactly
 
 // Consecutive segments merge only when they are drawn alike.
@@ -36,12 +43,14 @@ struct PieceLook {
 // Follows the stored points in order, merging what is shorter than a pixel.
 class PathTracer {
 public:
-    PathTracer(QImage& image, const Scene& scene, const Camera& camera, const Switches& switches)
+    // `start` is where the path stands before the first point visited.
+    PathTracer(QImage& image, const Scene& scene, const Camera& camera, const Switches& switches, const Point& start)
         : raster_(image),
           camera_(camera),
           project_(camera.projection()),
           width_(image.width()),
           height_(image.height()),
+          position_(start),
           at_(project_(position_)),
           pen_(at_)
     {
@@ -179,7 +188,7 @@ private:
     std::array<PieceLook, max_stored_pieces> looks_;  // by piece
     double depth_top_ = 0, depth_scale_ = 0;
     std::optional<StoredPoint> arc_end_;
-    Point position_;  // where the path is; the reader starts at the origin
+    Point position_;  // where the path is
     QPointF at_;      // the same on the screen
     QPointF pen_;     // where the drawing has got to
     bool pending_ = false;  // the stretch from pen_ to at_ is still to be drawn
@@ -188,15 +197,43 @@ private:
     int dash_phase_ = 0;
 };
 
-}  // namespace
+// A stretch of the store that one thread draws.
+struct Part {
+    std::size_t first = 0, last = 0;
+};
 
-bool draw_paths(QImage& image, const Scene& scene, const Camera& camera, const Switches& switches,
-                const std::function<bool()>& stop)
+// `count` stretches of about the same size; an arc and its centre stay together.
+std::vector<Part> parts_of(const MoveStore& moves, std::size_t count)
 {
-    PathTracer tracer(image, scene, camera, switches);
+    std::vector<Part> parts;
+    std::size_t first = 0;
+    for (std::size_t k = 1; k <= count; ++k) {
+        std::size_t last = moves.size() * k / count;
+        while (last < moves.size() && moves[last].kind() == PointKind::arc_centre)
+            ++last;
+        if (last > first)
+            parts.push_back({first, last});
+        first = std::max(first, last);
+    }
+    return parts;
+}
+
+// Where the path stands before record `first`; the reader starts at the origin.
+Point start_of(const MoveStore& moves, std::size_t first)
+{
+    for (std::size_t i = first; i-- > 0;)
+        if (moves[i].kind() != PointKind::arc_centre)
+            return moves[i].point();
+    return {};
+}
+
+bool draw_part(QImage& image, const Scene& scene, const Camera& camera, const Switches& switches, Part part,
+               const std::function<bool()>& stop)
+{
+    PathTracer tracer(image, scene, camera, switches, start_of(scene.moves, part.first));
     std::size_t visited = 0;
     bool stopped = false;
-    scene.moves.for_each([&](const StoredPoint& point) {
+    scene.moves.for_each(part.first, part.last, [&](const StoredPoint& point) {
         if (++visited % stop_check_interval == 0 && stop && stop()) {
             stopped = true;
             return false;
@@ -206,6 +243,47 @@ bool draw_paths(QImage& image, const Scene& scene, const Camera& camera, const S
     });
     tracer.finish();
     return !stopped;
+}
+
+std::size_t thread_count(const MoveStore& moves)
+{
+    if (moves.size() < parallel_from)
+        return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, max_threads);
+}
+
+}  // namespace
+
+// A big job is cut in stretches drawn side by side, each but the first into a
+// layer of its own; the layers then go over the image in the job's order.
+bool draw_paths(QImage& image, const Scene& scene, const Camera& camera, const Switches& switches,
+                const std::function<bool()>& stop)
+{
+    const std::vector<Part> parts = parts_of(scene.moves, thread_count(scene.moves));
+    if (parts.size() < 2)
+        return draw_part(image, scene, camera, switches, parts.empty() ? Part{} : parts.front(), stop);
+    std::vector<QImage> layers;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        layers.emplace_back(image.size(), QImage::Format_ARGB32_Premultiplied);
+        layers.back().fill(Qt::transparent);
+    }
+    std::atomic<bool> stopped{false};
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            helpers.emplace_back([&, k] {
+                if (!draw_part(layers[k - 1], scene, camera, switches, parts[k], stop))
+                    stopped = true;
+            });
+        if (!draw_part(image, scene, camera, switches, parts.front(), stop))
+            stopped = true;
+    }
+    if (stopped)
+        return false;
+    QPainter painter(&image);
+    for (const QImage& layer : layers)
+        painter.drawImage(0, 0, layer);
+    return true;
 }
 
 }  // namespace ketrun::preview

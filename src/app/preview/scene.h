@@ -27,7 +27,7 @@ struct DepthRange {
 struct Scene {
     MoveStore moves;
     std::vector<gcode::Slot> piece_slots;    // by piece index
-    gcode::Bounds extents;                   // every point drawn, arcs' extremes included
+    gcode::Bounds extents;                   // every point drawn, arcs' extremes and the origin included
     gcode::Bounds cut_bounds;                // the cutting moves'
     DepthRange depth;
     std::vector<gcode::Point> tool_changes;  // where the tool is changed

@@ -25,21 +25,19 @@ void SceneBuilder::move(const Move& move)
     // shape its start decides.
     if (move.new_path && move.kind != MoveKind::arc) {
         push(move.end, PointKind::jump, piece);
+        position_ = move.end;
         return;
     }
     if (move.new_path || move.start != position_)
         push(move.start, PointKind::jump, piece);
-    scene_.extents.add(move.start);
     switch (move.kind) {
     case MoveKind::rapid: push(move.end, PointKind::rapid, piece); break;
     case MoveKind::line: push(move.end, PointKind::cut, piece); break;
     case MoveKind::arc:
         scene_.moves.push(stored_arc_end(move));
         push(move.centre, PointKind::arc_centre, piece);
-        gcode::add_arc_bounds(move, scene_.extents);
         break;
     }
-    scene_.extents.add(move.end);
     position_ = move.end;
     if (move.kind != MoveKind::rapid) {
         cut_top_ = std::max(cut_top_, move.end.z);
@@ -68,6 +66,11 @@ Scene SceneBuilder::finish(const gcode::JobSummary& summary)
 {
     if (tool_change_piece_)
         scene_.tool_changes.push_back(tool_change_end_.value_or(position_));
+    // The summary's bounds hold every move's end and every arc's extremes;
+    // the machine starts at the origin, where the axes are drawn too.
+    scene_.extents = summary.bounds;
+    if (!summary.bounds.empty())
+        scene_.extents.add(gcode::Point{});
     scene_.cut_bounds = summary.cut_bounds;
     scene_.units = summary.units == gcode::JobUnits::inch ? gcode::Units::inch : gcode::Units::mm;
     if (cut_bottom_ <= cut_top_) {

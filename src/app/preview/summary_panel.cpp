@@ -49,6 +49,7 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     warnings_->setRootIsDecorated(false);
     warnings_->setUniformRowHeights(true);
     warnings_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    warnings_->header()->setStretchLastSection(true);
     more_warnings_ = new QLabel;
     more_warnings_->setObjectName(QStringLiteral("more_warnings"));
     auto* warning_layout = new QVBoxLayout(warning_box);
@@ -103,9 +104,13 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
     const gcode::Warnings& warnings = job.summary.warnings;
     warnings_->clear();
     QList<QTreeWidgetItem*> rows;
-    for (const gcode::Warning& warning : warnings.kept())
-        rows << new QTreeWidgetItem({slot_text(job.scene.slot_of(warning.source.piece)),
-                                     QString::number(warning.source.line), QString::fromStdString(warning.text)});
+    for (const gcode::Warning& warning : warnings.kept()) {
+        const QString text = QString::fromStdString(warning.text);
+        auto* row = new QTreeWidgetItem(
+            {slot_text(job.scene.slot_of(warning.source.piece)), QString::number(warning.source.line), text});
+        row->setToolTip(2, text);
+        rows << row;
+    }
     warnings_->addTopLevelItems(rows);
     const std::uint64_t more = warnings.total() - warnings.kept().size();
     more_warnings_->setText(more ? QStringLiteral("and %1 more").arg(more) : QString());

@@ -219,6 +219,8 @@ void PreviewDrawingTest::paths_are_whole_at_every_scale_data()
     // Far shorter than a pixel each, so they are merged before drawing.
     for (const double scale : {1.0, 10.0, 100.0})
         QTest::addRow("20000 lines at %g px/mm", scale) << 20000 << scale;
+    // So many that stretches of them are drawn side by side and laid over each other.
+    QTest::newRow("600000 lines") << 600000 << 10.0;
 }
 
 void PreviewDrawingTest::paths_are_whole_at_every_scale()
@@ -235,6 +237,7 @@ void PreviewDrawingTest::paths_are_whole_at_every_scale()
     const QImage image = draw(job->scene, camera);
     QString gap;
     QVERIFY2(circle_is_whole(image, camera, radius, cut_colour(Slot::main, 0.5), gap), qPrintable(gap));
+    QVERIFY2(!colour_near(image, camera.to_screen({0, 0, -1}), cut_colour(Slot::main, 0.5), 3), "a cut across the circle");
 }
 
 QTEST_MAIN(PreviewDrawingTest)

@@ -1,0 +1,198 @@
+// Opens the preview of one big job offscreen, as the main window would, and
+// measures: the time to the first complete picture, the event loop's longest
+// pause while the job is read, the frame times over a scripted pan and zoom,
+// the time to the sharp picture once the input stops, the reader alone, and
+// the program's peak memory. It judges nothing.
+//
+//   preview_bench FILE [FRAMES]      (run with QT_QPA_PLATFORM=offscreen)
+#include "app/preview/preview_canvas.h"
+#include "app/preview/preview_window.h"
+#include "app/preview/show_preview.h"
+#include "gcode/job_reader.h"
+#include "processing/run_jobs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ketrun::preview::PreviewCanvas;
+using ketrun::preview::PreviewWindow;
+
+constexpr QSize window_size(1200, 760);
+constexpr int input_interval_ms = 16;  // input at 60 events a second
+
+double ms(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e6; }
+
+// The CPU time of every thread of the program so far: beside the wall time,
+// it shows how much of a phase went to waiting for a busy machine.
+double cpu_ms() { return static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC; }
+
+// Runs the event loop until `done` holds; false after `limit_ms`.
+bool run_until(const std::function<bool()>& done, int limit_ms = 600'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void run_for(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds - static_cast<int>(clock.elapsed()));
+}
+
+double peak_mib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// The longest time the event loop went without running a 5 ms timer, while it runs.
+class PauseMeter {
+public:
+    PauseMeter()
+    {
+        beat_.setInterval(5);
+        QObject::connect(&beat_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, ms(since_) - 5);
+            since_.restart();
+        });
+        since_.start();
+        beat_.start();
+    }
+    double stop()
+    {
+        beat_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer beat_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+};
+
+// One step of the pan and zoom: a wheel notch in or out, or a drag.
+void input(PreviewCanvas* canvas, int step, int steps)
+{
+    const QPointF at(canvas->width() * (0.3 + 0.4 * (step % 7) / 6.0), canvas->height() * (0.3 + 0.4 * (step % 5) / 4.0));
+    const int phase = step * 3 / steps;  // zoom in, pan, zoom out
+    if (phase == 1) {
+        const QPointF to = at + QPointF(12, -8);
+        QMouseEvent press(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, to, canvas->mapToGlobal(to), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(canvas, &press);
+        QApplication::sendEvent(canvas, &move);
+        QApplication::sendEvent(canvas, &release);
+        return;
+    }
+    const int notch = phase == 0 ? 120 : -120;
+    QWheelEvent wheel(at, canvas->mapToGlobal(at), {}, {0, notch}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+}
+
+struct NoMoves : ketrun::gcode::MoveSink {
+    void move(const ketrun::gcode::Move&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: preview_bench FILE [FRAMES]\n");
+        return 2;
+    }
+    const int frames = argc > 2 ? std::max(std::stoi(argv[2]), 3) : 60;
+    QWidget main_window;
+    main_window.show();
+    ketrun::RunSnapshot snapshot;
+    snapshot.main = argv[1];
+
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_at_start = cpu_ms();
+    PauseMeter pauses;
+    ketrun::show_preview(&main_window, snapshot);
+    auto* window = main_window.findChild<PreviewWindow*>();
+    window->resize(window_size);
+    auto* canvas = window->findChild<PreviewCanvas*>(QStringLiteral("canvas"));
+    if (!run_until([window] { return window->loaded() != nullptr; })) {
+        std::fprintf(stderr, "preview_bench: the job wasn't read\n");
+        return 1;
+    }
+    const double read_ms = ms(clock);
+    const double read_cpu_ms = cpu_ms() - cpu_at_start;
+    const double longest_pause = pauses.stop();
+    run_until([canvas] { return canvas->picture_is_current(); });
+    const double first_picture_ms = ms(clock);
+    const double first_picture_cpu_ms = cpu_ms() - cpu_at_start;
+
+    std::vector<double> frame_ms;
+    for (int step = 0; step < frames; ++step) {
+        QElapsedTimer frame;
+        frame.start();
+        input(canvas, step, frames);
+        canvas->repaint();
+        frame_ms.push_back(ms(frame));
+        run_for(input_interval_ms);
+    }
+    clock.restart();
+    run_until([canvas] { return canvas->picture_is_current(); });
+    const double sharp_ms = ms(clock);
+
+    NoMoves nothing;
+    clock.restart();
+    const double cpu_at_reader = cpu_ms();
+    ketrun::gcode::read_job(ketrun::run_jobs(snapshot).front(), nothing);
+    const double reader_ms = ms(clock);
+    const double reader_cpu_ms = cpu_ms() - cpu_at_reader;
+
+    const auto& store = window->loaded()->scene.moves;
+    std::printf("job                                %s\n", argv[1]);
+    std::printf("moves stored                       %zu points, %.1f MiB\n", store.size(), store.memory_bytes() / 1048576.0);
+    std::printf("                                     wall ms   CPU ms (all threads)\n");
+    std::printf("first complete picture             %8.0f %8.0f  after opening\n", first_picture_ms, first_picture_cpu_ms);
+    std::printf("  of which reading (worker)        %8.0f %8.0f\n", read_ms, read_cpu_ms);
+    std::printf("  of which drawing                 %8.0f %8.0f\n", first_picture_ms - read_ms,
+                first_picture_cpu_ms - read_cpu_ms);
+    std::printf("reader alone (no store, summary)   %8.0f %8.0f\n", reader_ms, reader_cpu_ms);
+    std::printf("longest event-loop pause, reading  %8.1f ms\n", longest_pause);
+    std::printf("frames of pan and zoom             %8d\n", frames);
+    std::printf("  median frame                     %8.1f ms\n", percentile(frame_ms, 0.5));
+    std::printf("  95th percentile frame            %8.1f ms\n", percentile(frame_ms, 0.95));
+    std::printf("  slowest frame                    %8.1f ms\n", percentile(frame_ms, 1.0));
+    std::printf("sharp picture after the input      %8.0f ms\n", sharp_ms);
+    std::printf("peak memory                        %8.1f MiB\n", peak_mib());
+    return 0;
+}
