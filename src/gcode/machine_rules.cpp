@@ -200,7 +200,9 @@ void remember_last_g(const Block& b, RuleState& state)
 
 std::string word_text(const Block& b, const Word& w)
 {
-    return std::string(1, w.letter) + b.code.substr(w.value_begin, w.value_end - w.value_begin);
+    std::string text(1, w.letter);
+    text.append(b.code, w.value_begin, w.value_end - w.value_begin);
+    return text;
 }
 
 // One rule; returns the problem's text or "" when the rule doesn't apply.

@@ -158,6 +158,8 @@ public:
     Lines(const gcode::MachineProfile& profile, std::string_view commentchar)
         : profile_(profile), commentchar_(commentchar), interpreter_(no_moves_, warnings_)
     {
+        for (const Fit fit : profile.fits)
+            fits_ |= 1u << static_cast<unsigned>(fit);
     }
 
     void copy(ByteSink& out, const char* data, std::size_t size, bool finish)
@@ -274,19 +276,19 @@ private:
 
     bool fit_code(std::string_view text)
     {
-        if (profile_.fits_by(Fit::not_gcode) && not_gcode()) {
+        if (fits(Fit::not_gcode) && not_gcode()) {
             ++counts_.not_gcode;
             return make_comment(text);
         }
         edits_.clear();
-        if (!last_piece_ && profile_.fits_by(Fit::program_ends) && end_program(text))
+        if (!last_piece_ && fits(Fit::program_ends) && end_program(text))
             return true;
         fit_parameters();
         // Assignments take effect at the end of their line, after its values were read.
         if (!block_.assignments.empty())
             interpreter_.read_line(text, {});
         if (block_.words.empty() && !block_.assignments.empty() && block_.error.empty() &&
-            profile_.fits_by(Fit::assignments)) {
+            fits(Fit::assignments)) {
             ++counts_.assignments;
             return make_comment(text);
         }
@@ -295,6 +297,8 @@ private:
         fit_lone_feed();
         return apply_edits(text);
     }
+
+    bool fits(Fit fit) const noexcept { return fits_ & (1u << static_cast<unsigned>(fit)); }
 
     // A line that doesn't even begin with a word: F-Engrave's batch mode
     // leaves messages such as "Characters not found in font file:(...)".
@@ -333,7 +337,7 @@ private:
 
     void fit_parameters()
     {
-        if (!profile_.fits_by(Fit::parameter_values))
+        if (!fits(Fit::parameter_values))
             return;
         for (const Word& w : block_.words) {
             if (!w.computed)
@@ -349,6 +353,9 @@ private:
 
     void fit_dropped_words(std::string_view text)
     {
+        if (profile_.dropped.empty() ||
+            std::none_of(block_.words.begin(), block_.words.end(), [](const Word& w) { return w.letter == 'G' || w.letter == 'M'; }))
+            return;
         std::string removed;
         std::vector<const Word*> gone;
         for (const gcode::DroppedCode& d : profile_.dropped) {
@@ -395,7 +402,7 @@ private:
     // ( ) comments after all the code: behind the profile's ; they are comments to every firmware.
     void fit_trailing_comments()
     {
-        if (!profile_.fits_by(Fit::trailing_comments) || block_.origin.empty() || !block_.error.empty())
+        if (!fits(Fit::trailing_comments) || block_.origin.empty() || !block_.error.empty())
             return;
         const auto paren = std::find_if(block_.comments.begin(), block_.comments.end(),
                                         [](const gcode::Comment& c) { return !c.semicolon; });
@@ -409,7 +416,7 @@ private:
     // value words on their own; the motion code in force keeps the path.
     void fit_lone_feed()
     {
-        if (!profile_.fits_by(Fit::lone_feed) || block_.words.size() != 1 || block_.words.front().letter != 'F' ||
+        if (!fits(Fit::lone_feed) || block_.words.size() != 1 || block_.words.front().letter != 'F' ||
             !block_.assignments.empty() || block_.o_word || !block_.error.empty())
             return;
         if (motion_ != gcode::MotionMode::none && motion_ != gcode::MotionMode::line &&
@@ -502,6 +509,7 @@ private:
     }
 
     const gcode::MachineProfile& profile_;
+    unsigned fits_ = 0;  // the profile's kinds of fitting, one bit each
     std::string commentchar_;
     gcode::LineSplitter<Lines> splitter_{*this, gcode::max_line_length};
     NoMoves no_moves_;
