@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Measures the preview window on the 200 MB benchmark file, offscreen: the
-# time to the first complete picture (reading and drawing apart), the longest
-# pause of the window's event loop while it reads, the median frame of a
-# scripted pan and zoom, the time to the sharp picture after it, the reader
-# alone, and peak memory. It judges nothing.
+# Measures the preview window on the 200 MB benchmark file, offscreen, and
+# prints the median, lowest and highest of several runs: the time to the first
+# complete picture (reading and drawing apart), the reader alone, the longest
+# pause of the window's event loop while it reads, the frames of a scripted pan
+# and zoom, the time to the sharp picture after them, and peak memory. Wall
+# times beside the CPU time of all the program's threads show how much of a
+# phase went to waiting for a busy machine. It judges nothing.
 #
-# Usage: bench/preview.sh [FRAMES]     frames of pan and zoom (default 60)
+# Usage: bench/preview.sh [RUNS] [FRAMES]    default 5 runs of 60 frames
 # Needs about 200 MB free in ${TMPDIR:-/tmp}.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-frames="${1:-60}"
+runs="${1:-5}"
+frames="${2:-60}"
 build="$root/build-bench-preview"
 
 "$root/scripts/install-deps.sh"
@@ -21,9 +24,40 @@ trap 'rm -rf "$work"' EXIT
 "${CXX:-c++}" -std=c++20 -O2 -o "$work/gen_gcode" "$root/bench/gen_gcode.cpp"
 echo "Generating the 200 MB file in $work ..." >&2
 "$work/gen_gcode" --size 200MB --seed 1 "$work/lf.ngc"
-sync
-# Read once so that every run starts from the page cache, as the second look at a job would.
-cat "$work/lf.ngc" >/dev/null
+cat "$work/lf.ngc" >/dev/null  # every run reads from the page cache
 
 cd "$work"  # the preview writes nothing; no Ketrun.ini is read or made
-QT_QPA_PLATFORM=offscreen "$build/preview_bench" "$work/lf.ngc" "$frames"
+echo "Running the preview $runs times ..." >&2
+for ((r = 0; r < runs; r++)); do
+  QT_QPA_PLATFORM=offscreen "$build/preview_bench" "$work/lf.ngc" "$frames" 2>/dev/null | tail -n 1
+done >runs.txt
+QT_QPA_PLATFORM=offscreen "$build/preview_bench" "$work/lf.ngc" 3 2>/dev/null | head -n 1 >names.txt
+
+# Median, lowest and highest of the column named $1.
+stats() {
+  local column
+  column="$(tr ' ' '\n' <names.txt | grep -nx "$1" | cut -d: -f1)"
+  cut -d' ' -f"$column" runs.txt | sort -g |
+    awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+}
+row() {  # label, column, unit
+  read -r median low high < <(stats "$2")
+  printf '%-42s %10s %10s %10s  %s\n' "$1" "$median" "$low" "$high" "$3"
+}
+
+printf '200 MB file: %s points stored in %s MiB; %s runs, %s frames each\n\n' \
+  "$(cut -d' ' -f1 runs.txt | head -n 1)" "$(cut -d' ' -f2 runs.txt | head -n 1)" "$runs" "$frames"
+printf '%-42s %10s %10s %10s\n' "" median lowest highest
+row "first complete picture, wall" first_ms ms
+row "first complete picture, CPU" first_cpu_ms ms
+row "  reading (worker: reader, store, summary)" read_ms ms
+row "  reading, CPU" read_cpu_ms ms
+row "  drawing" draw_ms ms
+row "reader alone, wall" reader_ms ms
+row "reader alone, CPU" reader_cpu_ms ms
+row "longest event-loop pause while reading" pause_ms ms
+row "median frame of pan and zoom" frame_median_ms ms
+row "95th percentile frame" frame_p95_ms ms
+row "slowest frame" frame_max_ms ms
+row "sharp picture after the input stops" sharp_ms ms
+row "peak memory" peak_mib MiB

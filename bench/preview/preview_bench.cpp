@@ -2,7 +2,8 @@
 // measures: the time to the first complete picture, the event loop's longest
 // pause while the job is read, the frame times over a scripted pan and zoom,
 // the time to the sharp picture once the input stops, the reader alone, and
-// the program's peak memory. It judges nothing.
+// the program's peak memory. It prints them as a header line and a line of
+// numbers, and judges nothing.
 //
 //   preview_bench FILE [FRAMES]      (run with QT_QPA_PLATFORM=offscreen)
 #include "app/preview/preview_canvas.h"
@@ -39,15 +40,18 @@ double ms(const QElapsedTimer& clock) { return clock.nsecsElapsed() / 1e6; }
 // it shows how much of a phase went to waiting for a busy machine.
 double cpu_ms() { return static_cast<double>(std::clock()) * 1000 / CLOCKS_PER_SEC; }
 
-// Runs the event loop until `done` holds; false after `limit_ms`.
+// Runs the event loop, sleeping while it has nothing to do, until `done`
+// holds; false after `limit_ms`.
 bool run_until(const std::function<bool()>& done, int limit_ms = 600'000)
 {
+    QTimer wake;  // looks at `done` now and then, whatever else happens
+    wake.start(2);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > limit_ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -56,8 +60,7 @@ void run_for(int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, milliseconds - static_cast<int>(clock.elapsed()));
+    run_until([&clock, milliseconds] { return clock.elapsed() >= milliseconds; });
 }
 
 double peak_mib()
@@ -178,21 +181,14 @@ int main(int argc, char** argv)
     const double reader_ms = ms(clock);
     const double reader_cpu_ms = cpu_ms() - cpu_at_reader;
 
+    // One line of figures, named by the header line before it; the script
+    // gathers the lines of several runs.
     const auto& store = window->loaded()->scene.moves;
-    std::printf("job                                %s\n", argv[1]);
-    std::printf("moves stored                       %zu points, %.1f MiB\n", store.size(), store.memory_bytes() / 1048576.0);
-    std::printf("                                     wall ms   CPU ms (all threads)\n");
-    std::printf("first complete picture             %8.0f %8.0f  after opening\n", first_picture_ms, first_picture_cpu_ms);
-    std::printf("  of which reading (worker)        %8.0f %8.0f\n", read_ms, read_cpu_ms);
-    std::printf("  of which drawing                 %8.0f %8.0f\n", first_picture_ms - read_ms,
-                first_picture_cpu_ms - read_cpu_ms);
-    std::printf("reader alone (no store, summary)   %8.0f %8.0f\n", reader_ms, reader_cpu_ms);
-    std::printf("longest event-loop pause, reading  %8.1f ms\n", longest_pause);
-    std::printf("frames of pan and zoom             %8d\n", frames);
-    std::printf("  median frame                     %8.1f ms\n", percentile(frame_ms, 0.5));
-    std::printf("  95th percentile frame            %8.1f ms\n", percentile(frame_ms, 0.95));
-    std::printf("  slowest frame                    %8.1f ms\n", percentile(frame_ms, 1.0));
-    std::printf("sharp picture after the input      %8.0f ms\n", sharp_ms);
-    std::printf("peak memory                        %8.1f MiB\n", peak_mib());
+    std::printf("points store_mib first_ms first_cpu_ms read_ms read_cpu_ms draw_ms reader_ms reader_cpu_ms "
+                "pause_ms frame_median_ms frame_p95_ms frame_max_ms sharp_ms peak_mib\n");
+    std::printf("%zu %.1f %.0f %.0f %.0f %.0f %.0f %.0f %.0f %.1f %.2f %.2f %.2f %.0f %.1f\n", store.size(),
+                store.memory_bytes() / 1048576.0, first_picture_ms, first_picture_cpu_ms, read_ms, read_cpu_ms,
+                first_picture_ms - read_ms, reader_ms, reader_cpu_ms, longest_pause, percentile(frame_ms, 0.5),
+                percentile(frame_ms, 0.95), percentile(frame_ms, 1.0), sharp_ms, peak_mib());
     return 0;
 }

@@ -1,8 +1,18 @@
 #include "app/preview/move_store.h"
 
 #include <algorithm>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace ketrun::preview {
+namespace {
+
+constexpr std::size_t chunk_bytes = MoveStore::chunk_size * sizeof(StoredPoint);
+
+}  // namespace
 
 StoredPoint stored_point(const gcode::Point& at, PointKind kind, std::uint32_t piece)
 {
@@ -19,10 +29,26 @@ StoredPoint stored_arc_end(const gcode::Move& arc)
     return point;
 }
 
+// A chunk is as big as a huge page and aligned to one, so that Linux may back
+// it with a single page: filling it then takes one page fault, not 512.
+MoveStore::Chunk MoveStore::new_chunk()
+{
+    void* memory = ::operator new(chunk_bytes, std::align_val_t{chunk_bytes});
+#ifdef __linux__
+    madvise(memory, chunk_bytes, MADV_HUGEPAGE);
+#endif
+    return Chunk(static_cast<StoredPoint*>(memory));
+}
+
+void MoveStore::ChunkDeleter::operator()(StoredPoint* chunk) const noexcept
+{
+    ::operator delete(chunk, std::align_val_t{chunk_bytes});
+}
+
 void MoveStore::push(const StoredPoint& point)
 {
     if (size_ == chunks_.size() * chunk_size)
-        chunks_.push_back(std::make_unique_for_overwrite<StoredPoint[]>(chunk_size));
+        chunks_.push_back(new_chunk());
     chunks_.back()[size_ % chunk_size] = point;
     ++size_;
 }

@@ -44,7 +44,7 @@ StoredPoint stored_arc_end(const gcode::Move& arc);
 
 class MoveStore {
 public:
-    static constexpr std::size_t chunk_size = std::size_t{1} << 16;
+    static constexpr std::size_t chunk_size = std::size_t{1} << 17;  // 2 MiB of points
 
     void push(const StoredPoint& point);
     std::size_t size() const noexcept { return size_; }
@@ -73,7 +73,13 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<StoredPoint[]>> chunks_;
+    struct ChunkDeleter {
+        void operator()(StoredPoint* chunk) const noexcept;
+    };
+    using Chunk = std::unique_ptr<StoredPoint[], ChunkDeleter>;
+    static Chunk new_chunk();
+
+    std::vector<Chunk> chunks_;
     std::size_t size_ = 0;
 };
 
