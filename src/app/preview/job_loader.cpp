@@ -27,20 +27,15 @@ void JobLoader::start(gcode::Job job)
     if (thread_)
         thread_->wait();  // it stops at its next block
     const int generation = ++generation_;
-    stop_ = std::make_shared<std::atomic<bool>>(false);
-    thread_.reset(QThread::create([this, job = std::move(job), stop = stop_, generation] {
-        read(job, *stop, generation);
-    }));
-    reading_ = true;
+    stop_ = false;
+    thread_.reset(QThread::create([this, job = std::move(job), generation] { read(job, generation); }));
     thread_->start();
 }
 
 void JobLoader::cancel()
 {
-    if (stop_)
-        stop_->store(true);
+    stop_ = true;
     ++generation_;
-    reading_ = false;
 }
 
 bool JobLoader::working() const
@@ -49,11 +44,11 @@ bool JobLoader::working() const
 }
 
 // Runs on the loader's thread.
-void JobLoader::read(const gcode::Job& job, const std::atomic<bool>& stop, int generation)
+void JobLoader::read(const gcode::Job& job, int generation)
 {
     auto next_report = std::chrono::steady_clock::now();
     const auto progress = [&](std::uint64_t done, std::uint64_t total) {
-        if (stop.load())
+        if (stop_)
             return false;
         if (const auto now = std::chrono::steady_clock::now(); now >= next_report) {
             next_report = now + progress_interval;
@@ -64,15 +59,9 @@ void JobLoader::read(const gcode::Job& job, const std::atomic<bool>& stop, int g
     try {
         std::shared_ptr<const LoadedJob> result = load_job(job, progress);
         if (result)
-            post(generation, [this, result] {
-                reading_ = false;
-                emit loaded(result);
-            });
+            post(generation, [this, result] { emit loaded(result); });
     } catch (const std::exception& failure) {
-        post(generation, [this, reason = QString::fromLocal8Bit(failure.what())] {
-            reading_ = false;
-            emit failed(reason);
-        });
+        post(generation, [this, reason = QString::fromLocal8Bit(failure.what())] { emit failed(reason); });
     }
 }
 

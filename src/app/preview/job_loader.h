@@ -28,8 +28,6 @@ public:
     // Gives up the reading in progress; nothing more arrives from it, and what
     // it had read is dropped.
     void cancel();
-    // Whether a reading is under way whose result is still wanted.
-    bool reading() const noexcept { return reading_; }
     // Whether the thread of a reading, wanted or given up, still runs.
     bool working() const;
 
@@ -39,14 +37,13 @@ signals:
     void failed(const QString& reason);
 
 private:
-    void read(const gcode::Job& job, const std::atomic<bool>& stop, int generation);
+    void read(const gcode::Job& job, int generation);
     template <class Deliver>
     void post(int generation, Deliver deliver);
 
     std::unique_ptr<QThread> thread_;
-    std::shared_ptr<std::atomic<bool>> stop_;
+    std::atomic<bool> stop_{false};  // tells the thread to give up
     int generation_ = 0;  // of the latest start; what an older one sends is dropped
-    bool reading_ = false;
 };
 
 }  // namespace ketrun::preview

@@ -36,7 +36,6 @@ PictureRenderer::~PictureRenderer()
 void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches)
 {
     const int generation = ++latest_;
-    busy_ = true;
     pool_.start([this, scene = std::move(scene), camera, switches, generation] {
         const auto stale = [this, generation] { return latest_.load() != generation; };
         if (stale())
@@ -47,10 +46,8 @@ void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& 
         QMetaObject::invokeMethod(
             this,
             [this, picture = std::move(picture), generation] {
-                if (latest_.load() != generation)
-                    return;
-                busy_ = false;
-                emit ready(picture);
+                if (latest_.load() == generation)
+                    emit ready(picture);
             },
             Qt::QueuedConnection);
     });
@@ -59,7 +56,6 @@ void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& 
 void PictureRenderer::cancel()
 {
     ++latest_;
-    busy_ = false;
 }
 
 }  // namespace ketrun::preview

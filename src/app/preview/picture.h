@@ -37,7 +37,6 @@ public:
 
     void request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches);
     void cancel();
-    bool busy() const noexcept { return busy_; }
 
 signals:
     void ready(const ketrun::preview::Picture& picture);
@@ -45,7 +44,6 @@ signals:
 private:
     QThreadPool pool_;
     std::atomic<int> latest_{0};  // the latest request; the destructor waits for the thread
-    bool busy_ = false;
 };
 
 }  // namespace ketrun::preview

@@ -98,9 +98,12 @@ void PreviewCanvas::take_picture(const Picture& picture)
         emit picture_ready();
 }
 
-// The camera of now with room around the viewport, so a pan shows more than an edge.
+// The camera of now; for a picture drawn in the background, with room around
+// the viewport, so that a pan shows more than an edge until it comes.
 Camera PreviewCanvas::picture_camera() const
 {
+    if (drawn_in_frame())
+        return camera_;
     Camera camera = camera_;
     camera.viewport = QSizeF(std::ceil(camera_.viewport.width() * (1 + 2 * picture_margin)),
                              std::ceil(camera_.viewport.height() * (1 + 2 * picture_margin)));

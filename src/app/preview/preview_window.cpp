@@ -1,15 +1,16 @@
+// The window's parts: the tool bar, the legend over the pages of the drawing
+// side (reading, a message, the drawing), the summary beside them, the notice
+// of a changed file above, the pointer's place below.
 #include "app/preview/preview_window.h"
 
 #include "app/preview/figures.h"
 #include "app/preview/legend.h"
-#include "app/preview/path_text.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/summary_panel.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,15 +23,6 @@
 
 namespace ketrun::preview {
 namespace {
-
-constexpr int progress_steps = 1000;
-constexpr double bytes_per_mb = 1e6;
-
-QString job_title(const gcode::Job& job)
-{
-    const QString slot = job.pieces.empty() ? QString() : slot_text(job.pieces.front().slot);
-    return slot + QStringLiteral(": ") + path_text(job.output.filename());
-}
 
 QPushButton* add_button(QBoxLayout* layout, const QString& text)
 {
@@ -45,10 +37,24 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("preview"));
     setWindowTitle(QStringLiteral("Ketrun Preview"));
+    create_status_bar();
+    create_tool_bar();
+    setCentralWidget(create_central());
+    connect_loader();
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::file_changed);
+    resize(1200, 760);
+}
+
+void PreviewWindow::create_status_bar()
+{
     pointer_position_ = new QLabel;
     pointer_position_->setObjectName(QStringLiteral("pointer_position"));
     statusBar()->addPermanentWidget(pointer_position_);
-    create_tool_bar();
+}
+
+// The notice above the drawing with the summary beside it.
+QWidget* PreviewWindow::create_central()
+{
     auto* splitter = new QSplitter;
     splitter->addWidget(create_drawing_side());
     summary_ = new SummaryPanel;
@@ -59,11 +65,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(create_notice());
     layout->addWidget(splitter, 1);
-    setCentralWidget(central);
-    loader_.setObjectName(QStringLiteral("loader"));
-    connect_loader();
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::file_changed);
-    resize(1200, 760);
+    return central;
 }
 
 void PreviewWindow::create_tool_bar()
@@ -106,7 +108,10 @@ QWidget* PreviewWindow::create_drawing_side()
     canvas_ = new PreviewCanvas;
     canvas_->setObjectName(QStringLiteral("canvas"));
     connect(legend_, &Legend::switches_changed, canvas_, &PreviewCanvas::set_switches);
-    connect(canvas_, &PreviewCanvas::pointer_moved, this, &PreviewWindow::show_pointer);
+    connect(canvas_, &PreviewCanvas::pointer_moved, this, [this](QPointF position) {
+        if (loaded_)
+            pointer_position_->setText(pointer_text(canvas_->camera(), position, loaded_->scene.units));
+    });
     connect(canvas_, &PreviewCanvas::pointer_left, pointer_position_, &QLabel::clear);
     pages_ = new QStackedWidget;
     reading_page_ = create_reading_page();
@@ -182,94 +187,10 @@ QWidget* PreviewWindow::create_notice()
 
 void PreviewWindow::connect_loader()
 {
+    loader_.setObjectName(QStringLiteral("loader"));
     connect(&loader_, &JobLoader::progressed, this, &PreviewWindow::show_progress);
     connect(&loader_, &JobLoader::loaded, this, &PreviewWindow::show_loaded);
     connect(&loader_, &JobLoader::failed, this, &PreviewWindow::show_message);
-}
-
-void PreviewWindow::show_jobs(std::vector<gcode::Job> jobs)
-{
-    jobs_ = std::move(jobs);
-    job_selector_->clear();
-    for (const gcode::Job& job : jobs_)
-        job_selector_->addItem(job_title(job));
-    job_selector_action_->setVisible(jobs_.size() > 1);
-    read(0);
-}
-
-void PreviewWindow::reload()
-{
-    read(current_);
-}
-
-void PreviewWindow::cancel()
-{
-    loader_.cancel();
-    show_message(QStringLiteral("Reading cancelled."));
-}
-
-void PreviewWindow::read(int job)
-{
-    if (job < 0 || static_cast<std::size_t>(job) >= jobs_.size())
-        return;
-    current_ = job;
-    job_selector_->setCurrentIndex(job);
-    loaded_.reset();
-    canvas_->set_scene(nullptr);
-    summary_->clear();
-    notice_->hide();
-    watch(jobs_[static_cast<std::size_t>(job)]);
-    show_progress(0, gcode::job_bytes(jobs_[static_cast<std::size_t>(job)]));
-    pages_->setCurrentWidget(reading_page_);
-    loader_.start(jobs_[static_cast<std::size_t>(job)]);
-}
-
-void PreviewWindow::watch(const gcode::Job& job)
-{
-    if (const QStringList watched = watcher_.files(); !watched.isEmpty())
-        watcher_.removePaths(watched);
-    for (const gcode::Piece& piece : job.pieces)
-        if (!piece.path.empty() && QFileInfo::exists(path_text(piece.path)))
-            watcher_.addPath(path_text(piece.path));
-}
-
-void PreviewWindow::show_progress(quint64 done, quint64 total)
-{
-    progress_->setValue(total ? static_cast<int>(done * progress_steps / total) : 0);
-    reading_label_->setText(QStringLiteral("Reading the job: %1 of %2 MB")
-                                .arg(done / bytes_per_mb, 0, 'f', 1)
-                                .arg(total / bytes_per_mb, 0, 'f', 1));
-}
-
-void PreviewWindow::show_loaded(std::shared_ptr<const LoadedJob> job)
-{
-    loaded_ = std::move(job);
-    legend_->show_pieces(loaded_->scene.piece_slots);
-    summary_->show_job(*loaded_);
-    pages_->setCurrentWidget(canvas_);
-    canvas_->set_scene(std::shared_ptr<const Scene>(loaded_, &loaded_->scene));
-    canvas_->set_switches(legend_->switches());
-}
-
-void PreviewWindow::show_message(const QString& message)
-{
-    message_->setText(message);
-    pages_->setCurrentWidget(message_page_);
-}
-
-void PreviewWindow::file_changed(const QString& file)
-{
-    notice_text_->setText(QStringLiteral("%1 changed on disk.").arg(QFileInfo(file).fileName()));
-    notice_->show();
-    // An editor that saves by replacing the file ends the watch on it.
-    if (!watcher_.files().contains(file) && QFileInfo::exists(file))
-        watcher_.addPath(file);
-}
-
-void PreviewWindow::show_pointer(QPointF position)
-{
-    if (loaded_)
-        pointer_position_->setText(pointer_text(canvas_->camera(), position, loaded_->scene.units));
 }
 
 }  // namespace ketrun::preview

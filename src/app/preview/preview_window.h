@@ -36,12 +36,18 @@ public:
     void show_jobs(std::vector<gcode::Job> jobs);
     // Reads the job shown again, from its files as they are now.
     void reload();
+    // Gives up the reading under way and offers to read again.
     void cancel();
 
+    // The job shown; null while it is read, and when it couldn't be.
     const LoadedJob* loaded() const noexcept { return loaded_.get(); }
 
 private:
+    static constexpr int progress_steps = 1000;
+
+    void create_status_bar();
     void create_tool_bar();
+    QWidget* create_central();
     void add_view_action(QActionGroup* group, const QString& text, View view, const QKeySequence& shortcut);
     QWidget* create_drawing_side();
     QWidget* create_reading_page();
@@ -49,13 +55,12 @@ private:
     QWidget* create_notice();
     void connect_loader();
 
-    void read(int job);
+    void read(int index);
     void watch(const gcode::Job& job);
     void show_progress(quint64 done, quint64 total);
     void show_loaded(std::shared_ptr<const LoadedJob> job);
     void show_message(const QString& message);
     void file_changed(const QString& file);
-    void show_pointer(QPointF position);
 
     std::vector<gcode::Job> jobs_;
     int current_ = 0;
