@@ -1,0 +1,91 @@
+#include "app/machine_profile_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace ketrun {
+namespace {
+
+QString text_of(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The list's rows: None first, then the profiles in the table's order; each
+// row keeps its profile's index (-1 for None).
+void add_rows(QListWidget& list)
+{
+    auto* none = new QListWidgetItem(QStringLiteral("None \u2014 as without a profile: nothing fitted, nothing checked"), &list);
+    none->setData(Qt::UserRole, -1);
+    const auto profiles = gcode::machine_profiles();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        auto* row = new QListWidgetItem(text_of(profiles[i].name) + QStringLiteral(" \u2014 ") + text_of(profiles[i].summary), &list);
+        row->setData(Qt::UserRole, static_cast<int>(i));
+        row->setToolTip(QStringLiteral("Extension %1, comment character %2, tool change %3, waits with %4")
+                            .arg(text_of(profiles[i].extension), text_of(profiles[i].commentchar),
+                                 text_of(profiles[i].toolchange), text_of(profiles[i].wait)));
+    }
+}
+
+int row_of(const gcode::MachineProfile* profile)
+{
+    if (!profile)
+        return 0;
+    const auto profiles = gcode::machine_profiles();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (&profiles[i] == profile)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current, QWidget* parent)
+    : QDialog(parent), list_(new QListWidget(this))
+{
+    setWindowTitle(QStringLiteral("Machine Profile"));
+    auto* intro = new QLabel(QStringLiteral("Choose the firmware of your machine. Its profile sets the extension, the "
+                                            "comment character and the tool-change code, fits each job to it and "
+                                            "checks what Start writes."),
+                             this);
+    intro->setWordWrap(true);
+    list_->setObjectName(QStringLiteral("profile_list"));
+    list_->setAccessibleName(QStringLiteral("Machine profiles"));
+    add_rows(*list_);
+    list_->setCurrentRow(row_of(current));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(list_);
+    layout->addWidget(buttons);
+    resize(760, 320);
+}
+
+const gcode::MachineProfile* MachineProfileDialog::chosen() const
+{
+    const QListWidgetItem* row = list_->currentItem();
+    const int index = row ? row->data(Qt::UserRole).toInt() : -1;
+    return index < 0 ? nullptr : &gcode::machine_profiles()[static_cast<std::size_t>(index)];
+}
+
+std::optional<const gcode::MachineProfile*> MachineProfileDialog::choose(const gcode::MachineProfile* current,
+                                                                         QWidget* parent)
+{
+    MachineProfileDialog dialog(current, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+QString machine_status_text(const gcode::MachineProfile* profile)
+{
+    return QStringLiteral("Machine: ") + (profile ? text_of(profile->name) : text_of(gcode::no_machine_name));
+}
+
+}  // namespace ketrun
