@@ -89,9 +89,12 @@ struct WordReader {
     {
         if (letter == 'G' || letter == 'M') {
             // int_value = trunc(value) into a byte; mantissa = round(100 * (value - int_value)) into 16 bits.
-            int whole = static_cast<int>(value);
-            unsigned mantissa = 0;
-            if (value < 0 || value >= 256 || whole != value) {
+            int whole = 255;
+            unsigned mantissa = 1;  // beyond any number it reads: an unknown code
+            if (value >= 0 && value < 256 && value == std::trunc(value)) {
+                whole = static_cast<int>(value);
+                mantissa = 0;
+            } else if (std::fabs(value) < 1e15) {
                 const auto truncated = static_cast<long long>(std::trunc(value));
                 whole = static_cast<int>(((truncated % 256) + 256) % 256);
                 mantissa = static_cast<std::uint16_t>(std::llround(100.0 * (value - whole)));

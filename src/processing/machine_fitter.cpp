@@ -98,12 +98,13 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
 
 void FitCounts::add(const FitCounts& other)
 {
-    for (const auto& [text, lines] : other.dropped) {
-        const auto it = std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == text; });
+    for (const auto& removed : other.dropped) {
+        const auto it = std::find_if(dropped.begin(), dropped.end(),
+                                     [&removed](const auto& d) { return d.first == removed.first; });
         if (it == dropped.end())
-            dropped.emplace_back(text, lines);
+            dropped.push_back(removed);
         else
-            it->second += lines;
+            it->second += removed.second;
     }
     values += other.values;
     assignments += other.assignments;

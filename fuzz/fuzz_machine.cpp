@@ -1,0 +1,58 @@
+// Feeds random bytes to the fitting of a machine profile and to the check:
+// the profile comes from the first byte, the block size from the second. The
+// fitted copy must not depend on where the blocks end, must keep every line
+// (a fitted line is rewritten, never removed or split), and the check of the
+// copy must neither crash nor hang.
+#include "files/line_end.h"
+#include "gcode/machine_check.h"
+#include "processing/machine_fitter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace ketrun;
+
+// Lines as the converter counts them: LF, CR LF and a lone CR end one.
+std::size_t lines_of(std::string_view text)
+{
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (text[i] == '\r' || text[i] == '\n')
+            ++lines;
+    }
+    return lines;
+}
+
+std::string fitted(const gcode::MachineProfile& profile, std::string_view text, std::size_t block, bool last)
+{
+    MachineFitter fitter(profile, profile.commentchar);
+    return fitter.fit_text(text, "MAIN", last, block);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const auto profiles = gcode::machine_profiles();
+    const gcode::MachineProfile& profile = profiles[data[0] % profiles.size()];
+    const bool last = data[0] & 0x80;
+    const std::size_t block = 1 + data[1] % 8;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+    const std::string whole = fitted(profile, text, text.size() + 1, last);
+    if (fitted(profile, text, block, last) != whole)
+        std::abort();
+    if (lines_of(whole) != lines_of(text))
+        std::abort();
+    std::size_t problems = 0;
+    gcode::check_machine_text(profile, whole, "fuzz.gcode", [&problems](const gcode::MachineProblem&) { ++problems; });
+    return 0;
+}
