@@ -64,6 +64,7 @@ enum class RuleKind : std::uint8_t {
     unclosed_comment,  // a "(" without its ")"
     nested_comment,    // a "(" inside a ( ) comment
     m_codes,           // one of `codes`; "{code}" in `what` is the code as written
+    g_codes,           // one of `codes`, or an O-word; "{code}" in `what` is the code as written
     parameters,        // a # parameter or [ ] expression
     paren_after_code,  // a ( ) comment after code on the line
     code_after_paren,  // code after a ( ) comment

@@ -112,6 +112,11 @@ constexpr Rule fluidnc_rules[] = {
 // Marlin src/gcode/queue.cpp (PAREN_COMMENTS off by default), src/gcode/parser.cpp
 // (only G, M and T begin a command; a value must be a number), Configuration.h
 // (INCH_MODE_SUPPORT off), src/sd/cardreader.cpp (is_visible_entity: *.G*).
+// Cutter compensation and canned cycles: Marlin and Klipper have neither, nor
+// O-words; an unknown command is reported and passed over, so the path those
+// codes stand for is not cut.
+constexpr int path_codes[] = {410, 420, 730, 760, 810, 820, 830, 840, 850, 860, 870, 880, 890};
+
 constexpr Rule marlin_rules[] = {
     {RuleKind::paren_after_code,
      "Marlin 2 has no ( ) comments unless built with PAREN_COMMENTS: the letters in it are read as parameters"},
@@ -119,6 +124,8 @@ constexpr Rule marlin_rules[] = {
     {RuleKind::lone_words, "Marlin 2 ignores a line that doesn't begin with G, M or T: the value is not set"},
     {RuleKind::inch_units,
      "Marlin 2 ignores G20 unless built with INCH_MODE_SUPPORT: inch values are read as millimetres"},
+    {RuleKind::g_codes, "Marlin 2 has no {code}: it reports an unknown command and doesn't cut that path", nullptr,
+     path_codes},
     {RuleKind::extension, "Marlin 2's SD card menu lists only files whose extension begins with G", nullptr, {}, 0,
      "G"},
 };
@@ -137,6 +144,7 @@ constexpr Rule klipper_rules[] = {
     {RuleKind::lone_words, "Klipper ignores it: \"Unknown command\", the value is not set"},
     {RuleKind::m_codes, "Klipper has no {code} unless a macro defines it: \"Unknown command\", no pause here",
      nullptr, klipper_missing_m},
+    {RuleKind::g_codes, "Klipper has no {code}: \"Unknown command\", and that path is not cut", nullptr, path_codes},
 };
 
 // Smoothieware src/modules/communication/GcodeDispatch.cpp (";" and "(" both

@@ -237,6 +237,15 @@ std::string rule_problem(const Rule& rule, std::string_view line, const Block& b
                 return replace(rule.what, "{code}", word_text(b, w));
         }
         return {};
+    case RuleKind::g_codes:
+        if (b.o_word)
+            return replace(rule.what, "{code}", "O-words");
+        for (const Word& w : b.words) {
+            if (w.letter == 'G' && !w.computed &&
+                std::find(rule.codes.begin(), rule.codes.end(), code_of_word(w.value)) != rule.codes.end())
+                return replace(rule.what, "{code}", word_text(b, w));
+        }
+        return {};
     case RuleKind::parameters:
         if (rule.moves_only && !has_motion_word(b))
             return {};

@@ -126,6 +126,9 @@ const LineCase marlin_cases[] = {
     {"wait", "marlin", "M400", ""},
     {"unknown_commands_are_only_reported", "marlin", "G17 G64 P0.001 M3 S3000", ""},
     {"semicolon_comment", "marlin", "G1 X1 ;(feed)", ""},
+    {"canned_cycle", "marlin", "G81 X1 Y1 Z-1 R1 F100",
+     "Marlin 2 has no G81: it reports an unknown command and doesn't cut that path"},
+    {"o_word", "marlin", "o100 sub", "Marlin 2 has no O-words: it reports an unknown command and doesn't cut that path"},
 };
 
 // Klipper gcode.py (';' only; unknown commands are reported, not errors) and
@@ -143,6 +146,7 @@ const LineCase klipper_cases[] = {
      "Klipper has no M0 unless a macro defines it: \"Unknown command\", no pause here"},
     {"pause_command", "klipper", "PAUSE", ""},
     {"wait", "klipper", "M400", ""},
+    {"cutter_compensation", "klipper", "G41 D1", "Klipper has no G41: \"Unknown command\", and that path is not cut"},
 };
 
 // Smoothieware GcodeDispatch.cpp (';' and '(' end the code) and Player.cpp
