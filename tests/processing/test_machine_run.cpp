@@ -158,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P(Profiles, JoinPerProfile, ::testing::ValuesIn(join_case
                              return std::string(info.param.profile) + (info.param.inch ? "_inch" : "_mm");
                          });
 
+// The real thing: F-Engrave 1.75's own files as MAIN, V-CLEAN and CLEAN.
+TEST_P(JoinPerProfile, OfRealFEngraveOutputPassesItsOwnCheckWithTheSameToolpath)
+{
+    const fs::path sample = fs::path(KETRUN_FENGRAVE_SAMPLES) / (GetParam().inch ? "inch_variables.ngc" : "mm_arcs_centre.ngc");
+    if (!fs::exists(sample))
+        GTEST_SKIP() << "the F-Engrave samples are not reachable here: " << sample;
+    const std::string job = testing::read_file(sample);
+    const gcode::MachineProfile& p = profile(GetParam().profile);
+    RunSnapshot run = job_for(p, job, job, job);
+    start(run);
+    EXPECT_EQ(entries.back(), "Machine check (" + std::string(p.name) + "): no problems found\n");
+    gcode::Job written{output(p), {{gcode::Slot::main, {}, without_block(read_output(output(p)), std::string(p.toolchange))}}};
+    gcode::Job inputs{output(p), {{gcode::Slot::main, path("sign.ngc"), {}},
+                                  {gcode::Slot::vclean, path("sign_v.ngc"), {}},
+                                  {gcode::Slot::clean, path("sign_c.ngc"), {}}}};
+    EXPECT_EQ(moves_of(written), moves_of(inputs));
+}
+
 const std::string grbl_block_mm = "; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nM0 (TOOL CHANGE)\n";
 const std::string grbl_block_inch =
     "; #####Tool change line added below here\nG4 P0\nG21\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nG20\nM0 (TOOL CHANGE)\n";
