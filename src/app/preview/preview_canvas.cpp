@@ -52,6 +52,7 @@ void PreviewCanvas::set_switches(const Switches& switches)
 {
     switches_ = switches;
     changed();
+    draw_at_once();
 }
 
 void PreviewCanvas::set_camera(const Camera& camera)
@@ -65,6 +66,7 @@ void PreviewCanvas::fit()
 {
     set_camera(fitted(camera_.view, scene_ ? scene_->extents : gcode::Bounds{}, size()));
     fit_kept_ = true;
+    draw_at_once();
 }
 
 bool PreviewCanvas::picture_is_current() const
@@ -82,6 +84,15 @@ void PreviewCanvas::changed()
     if (scene_ && !drawn_in_frame() && !picture_is_current())
         settle_.start();
     update();
+}
+
+// A change that comes alone (a switch, Fit, a view) needn't wait for the input to pause.
+void PreviewCanvas::draw_at_once()
+{
+    if (settle_.isActive()) {
+        settle_.stop();
+        request_picture();
+    }
 }
 
 void PreviewCanvas::request_picture()

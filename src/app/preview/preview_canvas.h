@@ -54,6 +54,7 @@ protected:
 private:
     bool drawn_in_frame() const;
     void changed();
+    void draw_at_once();
     void request_picture();
     void take_picture(const Picture& picture);
     Camera picture_camera() const;
