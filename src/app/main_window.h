@@ -56,6 +56,7 @@ public:
     void config_read_user();
     void config_default_save();
     void start_button();
+    void preview_job();
     void exit_program();
 
     // Appends `entry`, in the system's encoding, to the message list.

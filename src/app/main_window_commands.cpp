@@ -5,6 +5,7 @@
 #include "app/error_window.h"
 #include "app/main_window_rows.h"
 #include "app/message_list.h"
+#include "app/preview/show_preview.h"
 #include "app/text_conversion.h"
 #include "app/widget_looks.h"
 
@@ -95,6 +96,12 @@ void MainWindow::config_default_save()
 void MainWindow::start_button()
 {
     run_command([this] { run_processing(snapshot(), log_sink()); });
+}
+
+// Shows what Start would write, changing nothing here.
+void MainWindow::preview_job()
+{
+    run_command([this] { show_preview(this, snapshot()); });
 }
 
 // Ends the program, also while Help or error windows are open.

@@ -78,6 +78,8 @@ void MainWindow::create_start_menu()
     QMenu* start = add_menu(QStringLiteral("Start"));
     add_entry(start, QStringLiteral("Process Files..."), &MainWindow::start_button,
               {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    start->addSeparator();
+    add_entry(start, QStringLiteral("Preview Job..."), &MainWindow::preview_job, {QKeySequence(Qt::CTRL | Qt::Key_P)});
 }
 
 void MainWindow::create_help_menu()

@@ -165,7 +165,7 @@ void MainWindowTest::menus_data()
     QTest::newRow("Input") << "Input"
                            << QStringList{"File extension...", "Comment Character...", "Tool Change Code...",
                                           "Concatonate files..."};
-    QTest::newRow("Start") << "Start" << QStringList{"Process Files..."};
+    QTest::newRow("Start") << "Start" << QStringList{"Process Files...", "-", "Preview Job..."};
     QTest::newRow("Help") << "Help" << QStringList{"Directions...", "About..."};
 }
 

@@ -5,6 +5,7 @@
 #include "app/message_list.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -117,9 +118,15 @@ inline QStringList close_leftover_windows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList names;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
+    // A window may own another top-level one (the preview), which goes with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window)
+            continue;
         names << (window->windowTitle().isEmpty() ? window->objectName() : window->windowTitle());
-        delete window;
+        delete window.data();
     }
     return names;
 }
