@@ -153,7 +153,9 @@ private:
     // The tool-change block's first move must not be read in inches.
     void follow_units(std::string_view text, const LineCodes& codes)
     {
-        if (text.find(toolchange_marker) != std::string_view::npos) {
+        // The marker is a comment line, or, with no comment character, one the lexer can't read.
+        const bool may_be_marker = !block_.comments.empty() || !block_.error.empty();
+        if (may_be_marker && text.find(toolchange_marker) != std::string_view::npos) {
             in_toolchange_ = true;
             return;
         }
