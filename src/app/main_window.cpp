@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/machine_profile_dialog.h"
+
 #include "app/main_window_rows.h"
 #include "app/message_list.h"
 #include "app/widget_looks.h"
@@ -9,6 +11,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -108,6 +111,14 @@ MainWindow::MainWindow(const Settings& defaults, QWidget* parent) : QMainWindow(
     create_bottom_buttons(grid);
     create_menus();
     setAcceptDrops(true);
+}
+
+// Made when a profile is first chosen: without one the window is as it always was.
+void MainWindow::create_status_bar()
+{
+    machine_label_ = new QLabel;
+    machine_label_->setObjectName(QStringLiteral("machine_label"));
+    statusBar()->addPermanentWidget(machine_label_);
 }
 
 void MainWindow::set_looks()

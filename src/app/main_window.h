@@ -3,6 +3,7 @@
 // change and the Start command reads.
 #pragma once
 
+#include "gcode/machine_profile.h"
 #include "processing/log_sink.h"
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"
@@ -57,6 +58,9 @@ public:
     void config_default_save();
     void start_button();
     void preview_job();
+    void machine_profile();
+    // The machine profile Start fits and checks the job for; nullptr: none.
+    void set_machine(const gcode::MachineProfile* profile);
     void exit_program();
 
     // Appends `entry`, in the system's encoding, to the message list.
@@ -88,6 +92,8 @@ private:
     void create_message_list(QGridLayout* grid);
     void create_checklist(QGridLayout* grid);
     void create_bottom_buttons(QGridLayout* grid);
+    void create_status_bar();
+    void change_setting(const SettingRow& setting, const QString& value);
     void create_menus();
     void create_file_menu();
     void create_input_menu();
@@ -153,6 +159,8 @@ private:
 
     QAction* clear_actions_[5] = {};  // "Clear" of each file slot, in slot order
     QString last_folder_;  // the folder of the file chosen last in this run
+    const gcode::MachineProfile* machine_ = nullptr;
+    QLabel* machine_label_ = nullptr;  // in the status bar: "Machine: Grbl 1.1"
 };
 
 }  // namespace ketrun

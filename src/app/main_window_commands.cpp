@@ -3,11 +3,13 @@
 
 #include "app/accessible_texts.h"
 #include "app/error_window.h"
+#include "app/machine_profile_dialog.h"
 #include "app/main_window_rows.h"
 #include "app/message_list.h"
 #include "app/preview/show_preview.h"
 #include "app/text_conversion.h"
 #include "app/widget_looks.h"
+#include "settings/machine_setting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,11 +52,43 @@ void MainWindow::user_input(const QString& thing)
                                                 QLineEdit::Normal, QString(), &confirmed);
     if (!confirmed)
         return;
+    change_setting(setting, value);
+}
+
+// What a Change... command does with the value entered: show, store, gray.
+void MainWindow::change_setting(const SettingRow& setting, const QString& value)
+{
     show_setting(setting, value);
     run_command([&] {
-        config_save(to_local(thing), to_local(value), user_section, log_sink());
+        config_save(setting.key, to_local(value), user_section, log_sink());
         gray(this->*setting.line);
     });
+}
+
+// A profile sets the three values as the Change... commands would; its name
+// goes to the Machine section and the status bar.
+void MainWindow::machine_profile()
+{
+    const std::optional<const gcode::MachineProfile*> chosen = MachineProfileDialog::choose(machine_, this);
+    if (!chosen)
+        return;
+    if (const gcode::MachineProfile* profile = *chosen) {
+        const std::string_view values[] = {profile->extension, profile->commentchar, profile->toolchange};
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            change_setting(setting_rows[i], QString::fromLocal8Bit(values[i].data(), static_cast<qsizetype>(values[i].size())));
+    }
+    run_command([&] { store_machine_setting(*chosen); });
+    set_machine(*chosen);
+}
+
+void MainWindow::set_machine(const gcode::MachineProfile* profile)
+{
+    machine_ = profile;
+    if (!machine_label_ && !profile)
+        return;
+    if (!machine_label_)
+        create_status_bar();
+    machine_label_->setText(machine_status_text(profile));
 }
 
 void MainWindow::check_box()
@@ -129,6 +163,7 @@ RunSnapshot MainWindow::snapshot() const
     run.commentchar = to_local(pizza->text());
     run.toolchange = to_local(cod->text());
     run.concatenate = checkb->isChecked();
+    run.machine = machine_;
     return run;
 }
 

@@ -71,6 +71,8 @@ void MainWindow::create_input_menu()
         add_entry(input, QString::fromLatin1(setting.menu_entry),
                   [this, key = QString::fromLatin1(setting.key)] { user_input(key); });
     add_entry(input, QStringLiteral("Concatonate files..."), &MainWindow::toggle_check);
+    input->addSeparator();
+    add_entry(input, QStringLiteral("Machine Profile..."), &MainWindow::machine_profile);
 }
 
 void MainWindow::create_start_menu()

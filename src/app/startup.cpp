@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/tooltips.h"
+#include "settings/machine_setting.h"
 #include "settings/settings_file.h"
 
 #include <exception>
@@ -38,6 +39,10 @@ std::unique_ptr<MainWindow> start_up(const QStringList& files)
     attach_tooltips(*window);
     if (!problems.empty())
         window->log(problems_entry(problems));
+    const MachineSetting machine = read_machine_setting();
+    window->set_machine(machine.profile);
+    if (!machine.warning.empty() && problems.empty())  // a file that can't be read is reported once, above
+        window->log(machine.warning + "\n");
     window->open_files(files);
     window->show();
     return window;

@@ -164,7 +164,7 @@ void MainWindowTest::menus_data()
                                          "Find Clean-up Files", "-", "Exit"};
     QTest::newRow("Input") << "Input"
                            << QStringList{"File extension...", "Comment Character...", "Tool Change Code...",
-                                          "Concatonate files..."};
+                                          "Concatonate files...", "-", "Machine Profile..."};
     QTest::newRow("Start") << "Start" << QStringList{"Process Files...", "-", "Preview Job..."};
     QTest::newRow("Help") << "Help" << QStringList{"Directions...", "About..."};
 }
