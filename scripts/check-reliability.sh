@@ -55,13 +55,15 @@ fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S "$root/fuzz" -B "$build" >/dev/null
   cmake --build "$build" -j"$jobs"
   mkdir -p "$build/artifacts"
-  # Two targets side by side, one core each, then the third.
-  fuzz_one converter & local converter=$!
-  fuzz_one settings & local settings=$!
-  local status=0
-  wait "$converter" || status=1
-  wait "$settings" || status=1
-  fuzz_one gcode || status=1
+  # Two targets side by side, one core each, then the other two.
+  local status=0 pair first second
+  for pair in "converter settings" "gcode machine"; do
+    read -r first second <<<"$pair"
+    fuzz_one "$first" & local one=$!
+    fuzz_one "$second" & local two=$!
+    wait "$one" || status=1
+    wait "$two" || status=1
+  done
   return "$status"
 }
 
