@@ -2,8 +2,8 @@
 
 #include "files/file_handles.h"
 #include "gcode/interpreter.h"
+#include "gcode/line_splitter.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,89 +24,30 @@ std::string_view slot_name(Slot slot)
 
 namespace {
 
-// Splits a piece's bytes into lines (LF, CR LF or a lone CR ends one) and
-// hands each to the interpreter; a line split across two blocks is carried
-// over, up to the length limit.
-class LineSplitter {
+// Hands each line of a piece to the interpreter, numbered from 1; a line
+// over the length limit is a warning, never held whole.
+class PieceLines {
 public:
-    LineSplitter(Interpreter& interpreter, Warnings& warnings, std::uint32_t piece)
+    PieceLines(Interpreter& interpreter, Warnings& warnings, std::uint32_t piece)
         : interpreter_(interpreter), warnings_(warnings), piece_(piece)
     {
     }
 
-    void feed(const char* data, std::size_t size)
+    void line(std::string_view text, std::string_view /*end*/) { interpreter_.read_line(text, next()); }
+    void long_part(std::string_view /*part*/) {}
+    void long_end(std::string_view /*end*/)
     {
-        const char* end = data + size;
-        while (data < end) {
-            if (after_cr_) {
-                after_cr_ = false;
-                if (*data == '\n') {
-                    ++data;
-                    continue;
-                }
-            }
-            const char* stop = find_line_end(data, end);
-            if (stop == end) {
-                keep(data, end);
-                return;
-            }
-            if (carry_.empty() && !too_long_)
-                line(std::string_view(data, static_cast<std::size_t>(stop - data)));
-            else {
-                keep(data, stop);
-                line(carry_);
-            }
-            after_cr_ = *stop == '\r';
-            data = stop + 1;
-        }
-    }
-
-    void finish()
-    {
-        if (!carry_.empty() || too_long_)
-            line(carry_);
+        warnings_.add(next(), "line longer than " + std::to_string(max_line_length) + " bytes; skipped");
     }
 
     std::uint64_t lines() const { return number_; }
 
 private:
-    static const char* find_line_end(const char* data, const char* end)
-    {
-        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
-        const char* limit = lf ? lf : end;
-        const auto* cr = static_cast<const char*>(std::memchr(data, '\r', static_cast<std::size_t>(limit - data)));
-        return cr ? cr : limit;
-    }
-
-    void keep(const char* from, const char* to)
-    {
-        const auto size = static_cast<std::size_t>(to - from);
-        if (too_long_ || carry_.size() + size > max_line_length) {
-            too_long_ = true;
-            carry_.clear();
-            return;
-        }
-        carry_.append(from, size);
-    }
-
-    void line(std::string_view text)
-    {
-        ++number_;
-        const Source source{piece_, static_cast<std::uint32_t>(number_)};
-        if (too_long_ || text.size() > max_line_length)
-            warnings_.add(source, "line longer than " + std::to_string(max_line_length) + " bytes; skipped");
-        else
-            interpreter_.read_line(text, source);
-        carry_.clear();
-        too_long_ = false;
-    }
+    Source next() { return {piece_, static_cast<std::uint32_t>(++number_)}; }
 
     Interpreter& interpreter_;
     Warnings& warnings_;
     std::uint32_t piece_;
-    std::string carry_;
-    bool too_long_ = false;
-    bool after_cr_ = false;
     std::uint64_t number_ = 0;
 };
 
@@ -132,7 +73,8 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
     std::unique_ptr<char[]> buffer;
     for (std::size_t index = 0; index < job.pieces.size(); ++index) {
         const Piece& piece = job.pieces[index];
-        LineSplitter splitter(interpreter, reading.warnings, static_cast<std::uint32_t>(index));
+        PieceLines lines(interpreter, reading.warnings, static_cast<std::uint32_t>(index));
+        LineSplitter<PieceLines> splitter(lines, max_line_length);
         if (piece.path.empty()) {
             splitter.feed(piece.text.data(), piece.text.size());
             done += piece.text.size();
@@ -150,7 +92,7 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
             }
         }
         splitter.finish();
-        reading.piece_lines.push_back(splitter.lines());
+        reading.piece_lines.push_back(lines.lines());
     }
     if (progress)
         progress(done, total);
