@@ -8,6 +8,45 @@
 namespace ketrun::gcode {
 namespace {
 
+struct ShortNumber {
+    double value = 0;
+    std::int8_t decimals = -1;
+};
+
+// Most numbers in G-code have few digits: as a whole number of at most 15
+// digits divided by an exact power of ten, the quotient is the correctly
+// rounded value, the same from_chars gives. Reads an optional sign, digits
+// and one point from the start of `text`; returns how many bytes make the
+// number, or 0 when there is none or it has more than 15 digits.
+std::size_t scan_short_number(std::string_view text, ShortNumber& number)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative || (!text.empty() && text[0] == '+');
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            fraction += fraction >= 0;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return 0;
+    const double magnitude = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
+    number.value = negative ? -magnitude : magnitude;
+    number.decimals = static_cast<std::int8_t>(fraction);
+    return i;
+}
+
+
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -168,38 +207,22 @@ private:
     }
 
     // The common word, a letter and a plain number of at most 15 digits, read
-    // in one pass (see parse_short_number); 0 for anything else.
+    // in one pass (see scan_short_number); 0 for anything else.
     std::size_t read_short_number_word(std::size_t at)
     {
-        static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const std::string& code = b_.code;
-        std::size_t i = at + 1;
-        const bool negative = i < code.size() && code[i] == '-';
-        i += negative || (i < code.size() && code[i] == '+');
-        std::uint64_t mantissa = 0;
-        int digits = 0, fraction = -1;
-        for (; i < code.size(); ++i) {
-            const char c = code[i];
-            if (c >= '0' && c <= '9') {
-                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-                ++digits;
-                fraction += fraction >= 0;
-            } else if (c == '.' && fraction < 0) {
-                fraction = 0;
-            } else {
-                break;
-            }
-        }
-        const bool ends_word = i == code.size() || (code[i] != '#' && code[i] != '[');
-        if (digits == 0 || digits > 15 || !ends_word)
+        const std::string_view rest(b_.code.data() + at + 1, b_.code.size() - at - 1);
+        ShortNumber number;
+        const std::size_t length = scan_short_number(rest, number);
+        const std::size_t i = at + 1 + length;
+        const bool ends_word = i == b_.code.size() || (b_.code[i] != '#' && b_.code[i] != '[');
+        if (length == 0 || !ends_word)
             return 0;
         Word& word = b_.words.emplace_back();
-        word.letter = code[at];
+        word.letter = b_.code[at];
         word.value_begin = static_cast<std::uint32_t>(at + 1);
         word.value_end = static_cast<std::uint32_t>(i);
-        const double magnitude = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
-        word.value = negative ? -magnitude : magnitude;
-        word.decimals = static_cast<std::int8_t>(fraction);
+        word.value = number.value;
+        word.decimals = number.decimals;
         word.begin = b_.origin[at];
         word.end = b_.origin[i - 1] + 1;
         return i;
@@ -328,40 +351,6 @@ private:
 
 }  // namespace
 
-namespace {
-
-// Most numbers in G-code have few digits: as a whole number of at most 15
-// digits divided by an exact power of ten, the quotient is the correctly
-// rounded value, the same from_chars gives. False when that doesn't apply.
-bool parse_short_number(std::string_view text, double& value, std::int8_t& decimals)
-{
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    i += negative;
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            fraction += fraction >= 0;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || digits > 15)
-        return false;
-    const double magnitude = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
-    value = negative ? -magnitude : magnitude;
-    decimals = static_cast<std::int8_t>(fraction);
-    return true;
-}
-
-}  // namespace
 
 bool parse_number(std::string_view text, double& value, std::int8_t& decimals)
 {
@@ -369,8 +358,12 @@ bool parse_number(std::string_view text, double& value, std::int8_t& decimals)
         text.remove_prefix(1);
     if (text.empty() || text[0] == '+')
         return false;
-    if (parse_short_number(text, value, decimals))
+    ShortNumber number;
+    if (scan_short_number(text, number) == text.size()) {
+        value = number.value;
+        decimals = number.decimals;
         return true;
+    }
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     if (result.ec != std::errc() || result.ptr != end)

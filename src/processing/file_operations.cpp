@@ -11,19 +11,6 @@
 namespace ketrun {
 namespace {
 
-// The text with each "\n" written as the native line end.
-std::string native_lines(std::string_view text)
-{
-    std::string lines;
-    for (const char c : text) {
-        if (c == '\n')
-            lines += native_line_end;
-        else
-            lines += c;
-    }
-    return lines;
-}
-
 void append_marked(OutputFile& out, InputFile& catfile, std::string_view commentchar)
 {
     out.put(native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile.path()) +

@@ -15,18 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t shown_problems = 20;
 
-std::string native_lines(std::string_view text)
-{
-    std::string lines;
-    for (const char c : text) {
-        if (c == '\n')
-            lines += native_line_end;
-        else
-            lines += c;
-    }
-    return lines;
-}
-
 std::string marker(const fs::path& catfile, std::string_view commentchar)
 {
     return native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile) + " below here\n");
