@@ -125,10 +125,8 @@ void MachineEntryTest::choosing_a_profile_sets_its_values_and_start_checks()
     QVERIFY2(ini.contains("[Machine]") && ini.contains("profile = Grbl 1.1"), ini.constData());
     QVERIFY2(ini.contains("toolchange = M0 (TOOL CHANGE)"), ini.constData());
 
-    QDir().mkpath(folder_->file("jobs"));
-    write_bytes(folder_->file("jobs/sign.ngc"), "G21\nG17 G64 P0.001 M3 S3000\nG0 Z5\nG1 Z-1 F100\nM2\n");
-    auto* select = child<QAbstractButton>(*window_, "first_file_button");
-    QVERIFY(pick_file([select] { select->click(); }, folder_->file("jobs/sign.ngc")).opened);
+    choose_job_file(*window_, *folder_, "first_file_button", "sign.ngc",
+                    "G21\nG17 G64 P0.001 M3 S3000\nG0 Z5\nG1 Z-1 F100\nM2\n");
     child<QAbstractButton>(*window_, "startb")->click();
     const QStringList logged = entries(*window_);
     QCOMPARE(logged.filter("Fitted for Grbl 1.1: removed G64 P0.001").size(), 1);

@@ -66,13 +66,7 @@ void PreviewEntryTest::cleanup()
 
 QString PreviewEntryTest::choose(const QString& button, const QString& name, const QByteArray& content)
 {
-    QDir().mkpath(folder_->file("jobs"));
-    const QString path = folder_->file("jobs/" + name);
-    write_bytes(path, content);
-    auto* select = child<QAbstractButton>(*window_, button);
-    if (!pick_file([select] { select->click(); }, path).opened)
-        qFatal("The file dialog did not open");
-    return path;
+    return choose_job_file(*window_, *folder_, button, name, content);
 }
 
 void PreviewEntryTest::entry_and_shortcut()

@@ -117,16 +117,9 @@ void StartButtonTest::cleanup()
     QVERIFY2(left.isEmpty(), qPrintable("Windows left open: " + left.join(", ")));
 }
 
-// Writes `content` to jobs/`name` and picks it with the "Select..." `button`.
 QString StartButtonTest::choose(const QString& button, const QString& name, const QByteArray& content)
 {
-    QDir().mkpath(folder_->file("jobs"));
-    const QString path = folder_->file("jobs/" + name);
-    write_bytes(path, content);
-    auto* select = child<QAbstractButton>(*window_, button);
-    if (!pick_file([select] { select->click(); }, path).opened)
-        qFatal("The file dialog did not open");
-    return path;
+    return choose_job_file(*window_, *folder_, button, name, content);
 }
 
 void StartButtonTest::no_main_file_opens_only_the_error_window_data()

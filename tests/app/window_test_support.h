@@ -4,6 +4,7 @@
 
 #include "app/message_list.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
 #include <QDir>
@@ -215,6 +216,20 @@ inline FileDialogSeen pick_file(const std::function<void()>& open, const std::op
     open();
     seen.opened = answer.answered();
     return seen;
+}
+
+// Writes `content` to jobs/`name` in `folder` and picks it with the window's
+// "Select..." `button`, through the real file dialog; returns its path.
+inline QString choose_job_file(const QWidget& window, const WorkingFolder& folder, const QString& button,
+                               const QString& name, const QByteArray& content)
+{
+    QDir().mkpath(folder.file("jobs"));
+    const QString path = folder.file("jobs/" + name);
+    write_bytes(path, content);
+    auto* select = child<QAbstractButton>(window, button);
+    if (!pick_file([select] { select->click(); }, path).opened)
+        qFatal("The file dialog did not open");
+    return path;
 }
 
 // What the text dialog showed when it was answered.
