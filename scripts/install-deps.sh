@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev           # sanitizer and fuzz builds
   g++-mingw-w64-x86-64-posix wine wine64  # the Windows build and its tests under Wine
   dpkg-dev file qt6-qpa-plugins xvfb openbox wmctrl xdotool x11-utils desktop-file-utils groff-base lintian appstream  # the package test
-  at-spi2-core python3-pyatspi imagemagick  # the accessibility test and screenshots
+  at-spi2-core dbus-daemon python3-pyatspi imagemagick  # the accessibility test (its own buses) and screenshots
   "$@"
 )
 missing=()
