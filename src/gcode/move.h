@@ -22,7 +22,12 @@ struct Source {
     std::uint32_t line = 0;
 };
 
-enum class MoveKind : std::uint8_t { rapid, line, arc };
+// A probe (G38.2 to G38.5) moves at its feed until the probe touches; it
+// never cuts.
+enum class MoveKind : std::uint8_t { rapid, line, arc, probe };
+
+// M3, M4, M5.
+enum class Spindle : std::uint8_t { off, clockwise, counterclockwise };
 
 struct Move {
     MoveKind kind = MoveKind::rapid;
@@ -46,6 +51,15 @@ public:
     virtual void tool_change(Source) {}   // M6
     virtual void program_end(Source) {}   // M2 or M30
     virtual void units(Units, Source) {}  // G20 or G21 read
+    virtual void pause(Source) {}         // M0 or M1: the machine waits for the user
+    // The spindle starts, stops, or turns at another speed (rev/min); a
+    // program end stops it.
+    virtual void spindle(Spindle, double /*speed*/, Source) {}
+    // A command that waits for the moves before it to end (a coolant change,
+    // M400, G10, G28.1, G30.1): the motion comes to a full stop here. Dwells,
+    // pauses, spindle changes, tool changes and program ends stop it too,
+    // each told by its own call.
+    virtual void synchronize(Source) {}
 };
 
 }  // namespace ketrun::gcode

@@ -1,0 +1,30 @@
+// The machine's body: what a run and a reading need to know of the machine
+// beyond its firmware. One plain value, read from Ketrun.ini, a `$$` report
+// or the command line, and handed to the run and the reader like the
+// snapshot; nothing below reads settings itself.
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace ketrun::gcode {
+
+inline constexpr double default_toolchange_height = 40.0;  // mm
+
+// What the firmware's planner needs to time the moves. Axes X, Y, Z.
+struct MotionSettings {
+    std::array<double, 3> max_rate{500, 500, 500};     // mm/min ($110-$112), also the rapid rate
+    std::array<double, 3> acceleration{10, 10, 10};    // mm/s² ($120-$122)
+    double junction_deviation = 0.010;                 // mm ($11)
+    double arc_tolerance = 0.002;                      // mm ($12)
+    friend bool operator==(const MotionSettings&, const MotionSettings&) = default;
+};
+
+struct MachineBody {
+    double toolchange_height = default_toolchange_height;  // mm above the work's zero, where the tool is changed
+    double touch_plate = 0;                                 // mm thick; 0: no plate, the tool is set by hand
+    std::optional<MotionSettings> motion;                   // none: the time is the length at the feed
+    friend bool operator==(const MachineBody&, const MachineBody&) = default;
+};
+
+}  // namespace ketrun::gcode
