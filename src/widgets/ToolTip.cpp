@@ -89,9 +89,14 @@ QString ToolTip::version_info()
 
 bool ToolTip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == widget_ && event->type() == QEvent::Enter)
+    if (watched != widget_)
+        return false;
+    // A window opened over the control or another application taking over sends
+    // the control no Leave, only a deactivation (forwarded from its window); and a
+    // hover in a window behind the active one shows nothing.
+    if (event->type() == QEvent::Enter && widget_->isActiveWindow())
         Show();
-    else if (watched == widget_ && event->type() == QEvent::Leave)
+    else if (event->type() == QEvent::Leave || event->type() == QEvent::WindowDeactivate)
         Hide();
     return false;  // the control still gets the event, so it keeps its own hover look
 }

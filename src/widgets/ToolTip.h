@@ -1,5 +1,6 @@
 // A hover tooltip for any control: a small borderless window next to the
-// control while the pointer rests on it, hidden when the pointer leaves or
+// control while the pointer rests on it in the active window, hidden when the
+// pointer leaves, when the control's window stops being the active one, or
 // after `time` milliseconds. Knows nothing of the rest of the program.
 // A ToolTip is a child of its control and dies with it.
 #pragma once

@@ -52,14 +52,48 @@ protected:
 struct Host {
     QWidget window;
     HoverButton* control = new HoverButton(QStringLiteral("Control"), &window);
+    bool active = false;  // a hover shows a tooltip only in the active window
 
     explicit Host(QPoint at = {100, 100})
     {
         window.setGeometry(QRect(at, QSize(200, 100)));
         control->setGeometry(20, 30, 120, 40);
         window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
     }
 };
+
+// What Qt does when the application loses or regains the activation (null:
+// another application took over); the offscreen platform never does it itself.
+bool set_application_active(QWidget* window)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+    return QApplication::activeWindow() == window;
+}
+
+// Takes the activation away from the windows shown so far: `other`, another
+// top-level window of the program, opens and becomes the active one (as the
+// preview does), or with no window the application itself loses it.
+bool activate_elsewhere(QWidget* other)
+{
+    if (!other)
+        return set_application_active(nullptr);
+    other->setGeometry(400, 100, 200, 100);  // away from the control and the pointer: no Leave comes
+    other->show();
+    other->activateWindow();
+    return QTest::qWaitForWindowActive(other);
+}
+
+void activation_data()
+{
+    QTest::addColumn<bool>("anotherWindow");
+    QTest::newRow("another window of the program activates") << true;
+    QTest::newRow("the application loses activation") << false;
+}
 
 void enter(QWidget* control)
 {
@@ -136,6 +170,10 @@ private slots:
     void configChangesOnlyGivenOptions_data();
     void configChangesOnlyGivenOptions();
     void diesWithControl();
+    void hidesWhenWindowDeactivates_data() { activation_data(); }
+    void hidesWhenWindowDeactivates();
+    void inactiveWindowShowsNoTooltip_data() { activation_data(); }
+    void inactiveWindowShowsNoTooltip();
 };
 
 void tst_ToolTip::init()
@@ -177,6 +215,7 @@ void tst_ToolTip::showsOnEnterAndHidesOnLeave()
     Host host;
     ToolTip tip(host.control, QStringLiteral("Hello"), 0);
     QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    QVERIFY(host.active);
 
     QTest::mouseMove(host.control);
     QTRY_VERIFY(tip.current_window());
@@ -207,6 +246,7 @@ void tst_ToolTip::placesTooltipBesideControl()
     const QSize screen = QGuiApplication::primaryScreen()->size();
     // The control sits at (20, 30) in its window and is 120 x 40.
     Host host(nearBottomRight ? QPoint(screen.width() - 150, screen.height() - 80) : QPoint(100, 100));
+    QVERIFY(host.active);
     ToolTip tip(host.control, QStringLiteral("Where am I?"), 0);
 
     enter(host.control);
@@ -290,6 +330,7 @@ void tst_ToolTip::labelColoursAndPadding()
 void tst_ToolTip::hidesAfterTime()
 {
     Host host;
+    QVERIFY(host.active);
     ToolTip tip(host.control, QStringLiteral("Brief"), 50);
 
     enter(host.control);
@@ -308,6 +349,7 @@ void tst_ToolTip::staysUntilLeaveWithoutTime()
 {
     QFETCH(int, time);
     Host host;
+    QVERIFY(host.active);
     ToolTip tip(host.control, QStringLiteral("Stays"), time);
 
     enter(host.control);
@@ -320,6 +362,7 @@ void tst_ToolTip::staysUntilLeaveWithoutTime()
 void tst_ToolTip::earlierTimerHidesLaterTooltip()
 {
     Host host;
+    QVERIFY(host.active);
     ToolTip tip(host.control, QStringLiteral("Again"), 200);
 
     enter(host.control);
@@ -349,6 +392,7 @@ void tst_ToolTip::unusableLookDestroysWindow()
     QFETCH(ToolTip::Options, look);
     QFETCH(QString, reason);
     Host host;
+    QVERIFY(host.active);
     ToolTip tip(host.control, QStringLiteral("Oops"), 50);
     tip.config(look);
 
@@ -414,6 +458,50 @@ void tst_ToolTip::diesWithControl()
     host.control = nullptr;
     QVERIFY(tip.isNull());
     QVERIFY(window.isNull());
+}
+
+// A window opened over the control sends it no Leave: the tooltip must go with
+// the activation and stay away until the control is hovered again.
+void tst_ToolTip::hidesWhenWindowDeactivates()
+{
+    QFETCH(bool, anotherWindow);
+    Host host;
+    QVERIFY(host.active);
+    ToolTip tip(host.control, QStringLiteral("Click here"), 0);
+    enter(host.control);
+    const QPointer<QWidget> shown = tip.current_window();
+    QVERIFY(shown);
+
+    QWidget other;
+    QVERIFY(activate_elsewhere(anotherWindow ? &other : nullptr));
+    QVERIFY(shown.isNull());
+
+    if (anotherWindow) {
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+    } else {
+        QVERIFY(set_application_active(&host.window));
+    }
+    QTest::qWait(50);
+    QVERIFY(!tip.current_window());
+    leave(host.control);
+    enter(host.control);
+    QVERIFY(tip.current_window());
+}
+
+void tst_ToolTip::inactiveWindowShowsNoTooltip()
+{
+    QFETCH(bool, anotherWindow);
+    Host host;
+    QVERIFY(host.active);
+    ToolTip tip(host.control, QStringLiteral("Click here"), 0);
+    QWidget other;
+    QVERIFY(activate_elsewhere(anotherWindow ? &other : nullptr));
+
+    enter(host.control);
+    QVERIFY(!tip.current_window());
+    QVERIFY(host.control->findChildren<QWidget*>().isEmpty());
+    QCOMPARE(host.control->enters, 1);  // the control still sees the hover
 }
 
 QTEST_MAIN(tst_ToolTip)
