@@ -70,7 +70,7 @@ enum class GGroup { motion, plane, distance, arc_distance, feed_mode, units, cut
 GGroup group_of(int g)
 {
     switch (g) {
-    case 0: case 10: case 20: case 30: case 800: return GGroup::motion;
+    case 0: case 10: case 20: case 30: case 800: case 382: case 383: case 384: case 385: return GGroup::motion;
     case 170: case 180: case 190: return GGroup::plane;
     case 900: case 910: return GGroup::distance;
     case 901: case 911: return GGroup::arc_distance;
@@ -82,9 +82,9 @@ GGroup group_of(int g)
     case 610: case 611: case 640: return GGroup::path;
     case 980: case 990: return GGroup::retract;
     case 960: case 970: return GGroup::spindle_mode;
-    case 40: case 280: case 281: case 300: case 301: case 920: case 921: case 922: return GGroup::non_modal;
-    case 410: case 411: case 420: case 421: case 730: case 760: case 330: case 331: case 530: case 100: case 950:
-    case 923: case 382: case 383: case 384: case 385: return GGroup::unsupported;
+    case 40: case 100: case 280: case 281: case 300: case 301: case 920: case 921: case 922: return GGroup::non_modal;
+    case 410: case 411: case 420: case 421: case 730: case 760: case 330: case 331: case 530: case 950:
+    case 923: return GGroup::unsupported;
     default: break;
     }
     if (g >= 810 && g <= 890 && g % 10 == 0)
@@ -349,6 +349,11 @@ Point Interpreter::target(const Words& words) const
 
 bool Interpreter::execute(const Words& words, Source source)
 {
+    if (pending_probe_) {
+        if (words.has_g(100) && words.has('L') && words.get('L') == 20)
+            settle_probe_at(words);
+        settle_probe();
+    }
     if (words.has_g(920) && !words.has_axis()) {
         warn(source, "G92 without axis words; line skipped");
         return false;
@@ -359,8 +364,7 @@ bool Interpreter::execute(const Words& words, Source source)
     }
     if (words.has('F'))
         state_.feed = words.get('F') * (state_.inverse_time || state_.units == Units::mm ? 1.0 : mm_per_inch);
-    if (words.has_m(60))
-        sink_.tool_change(source);
+    machine_codes(words, source);
     if (words.has_g(40)) {
         if (!words.has('P'))
             warn(source, "G4 without a P word; no dwell");
@@ -409,6 +413,10 @@ bool Interpreter::execute(const Words& words, Source source)
             axis(state_.position, i) = value;
         }
         axes_used = true;
+    } else if (words.has_g(100)) {
+        if (!set_position(words, source))
+            return false;
+        axes_used = true;
     } else if (words.has_g(921) || words.has_g(922)) {
         for (int i = 0; i < 3; ++i)
             axis(state_.position, i) += axis(state_.g92_offset, i);
@@ -423,6 +431,7 @@ bool Interpreter::execute(const Words& words, Source source)
         case 20: mode = MotionMode::arc_cw; break;
         case 30: mode = MotionMode::arc_ccw; break;
         case 800: mode = MotionMode::none; break;
+        case 382: case 383: case 384: case 385: mode = MotionMode::probe; break;
         default: break;
         }
     }
@@ -438,10 +447,88 @@ bool Interpreter::execute(const Words& words, Source source)
         state_.motion = mode;
     }
 
+    if (words.has_m(0) || words.has_m(10) || words.has_m(600))
+        sink_.pause(source);
     if (words.has_m(20) || words.has_m(300))
         end_program(source);
     return true;
 }
+
+// Tool change, spindle, coolant and waits, in LinuxCNC's order: before the motion.
+void Interpreter::machine_codes(const Words& words, Source source)
+{
+    if (words.has_m(60))
+        sink_.tool_change(source);
+    const Spindle before = state_.spindle;
+    const double speed_before = state_.spindle_speed;
+    if (words.has('S'))
+        state_.spindle_speed = words.get('S');
+    if (words.has_m(30) || words.has_m(40) || words.has_m(50))
+        state_.spindle = words.has_m(30) ? Spindle::clockwise : words.has_m(40) ? Spindle::counterclockwise : Spindle::off;
+    if (state_.spindle != before || (state_.spindle != Spindle::off && state_.spindle_speed != speed_before))
+        sink_.spindle(state_.spindle, state_.spindle_speed, source);
+    const unsigned char coolant_before = state_.coolant;
+    if (words.has_m(70))
+        state_.coolant |= 1;
+    if (words.has_m(80))
+        state_.coolant |= 2;
+    if (words.has_m(90))
+        state_.coolant = 0;
+    const bool waits = words.has_m(4000) || words.has_g(281) || words.has_g(301);
+    if (state_.coolant != coolant_before || waits)
+        sink_.synchronize(source);
+}
+
+// G10 L20: the current position becomes the values given, in the coordinate
+// system named by P (0: the one in use). The program's coordinates follow
+// only when that is the system in use.
+bool Interpreter::set_position(const Words& words, Source source)
+{
+    if (!words.has('L') || words.get('L') != 20) {
+        warn(source, "G10 is read only as G10 L20 (set the current position); line skipped");
+        return false;
+    }
+    const double p = words.has('P') ? words.get('P') : 0;  // none: the system in use, as RepRapFirmware reads it
+    if (p < 0 || p > 9 || p != std::floor(p)) {
+        warn(source, "the P word of G10 L20 must be a coordinate system from 0 to 9; line skipped");
+        return false;
+    }
+    if (p == 0 || static_cast<int>(p) == state_.coordinate_system) {
+        const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+        static constexpr char letters[] = {'X', 'Y', 'Z'};
+        for (int i = 0; i < 3; ++i)
+            if (words.has(letters[i]))
+                axis(state_.position, i) = words.get(letters[i]) * factor;
+    }
+    sink_.synchronize(source);
+    return true;
+}
+
+// The probe touched where the G10 L20 that follows it sets the probed axes.
+void Interpreter::settle_probe_at(const Words& words)
+{
+    const double p = words.has('P') ? words.get('P') : 0;
+    if (p != 0 && p != state_.coordinate_system)
+        return;
+    const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+    static constexpr char letters[] = {'X', 'Y', 'Z'};
+    for (int i = 0; i < 3; ++i) {
+        const bool probed = axis(pending_probe_->start, i) != axis(pending_probe_->end, i);
+        if (probed && words.has(letters[i]))
+            axis(pending_probe_->end, i) = words.get(letters[i]) * factor;
+    }
+    state_.position = pending_probe_->end;
+}
+
+void Interpreter::settle_probe()
+{
+    if (!pending_probe_)
+        return;
+    sink_.move(*pending_probe_);
+    pending_probe_.reset();
+}
+
+void Interpreter::finish() { settle_probe(); }
 
 bool Interpreter::motion(const Words& words, MotionMode mode, Source source)
 {
@@ -461,8 +548,12 @@ bool Interpreter::motion(const Words& words, MotionMode mode, Source source)
             warn(source, "feed move with a feed rate of zero; line skipped");
             return false;
         }
+        if (mode == MotionMode::probe && state_.inverse_time) {
+            warn(source, "a probe move in inverse time (G93); line skipped");
+            return false;
+        }
         move.feed = state_.feed;
-        move.kind = mode == MotionMode::line ? MoveKind::line : MoveKind::arc;
+        move.kind = mode == MotionMode::line ? MoveKind::line : mode == MotionMode::probe ? MoveKind::probe : MoveKind::arc;
         move.clockwise = mode == MotionMode::arc_cw;
         if (move.kind == MoveKind::arc && !arc(words, move, source))
             return false;
@@ -471,7 +562,10 @@ bool Interpreter::motion(const Words& words, MotionMode mode, Source source)
     move.new_path = !state_.position_known;
     state_.position_known = true;
     state_.position = move.end;
-    sink_.move(move);
+    if (move.kind == MoveKind::probe)
+        pending_probe_ = move;
+    else
+        sink_.move(move);
     return true;
 }
 
@@ -559,6 +653,11 @@ bool Interpreter::arc(const Words& words, Move& move, Source source)
 // pieces after the end can still be shown.
 void Interpreter::end_program(Source source)
 {
+    if (state_.spindle != Spindle::off) {
+        state_.spindle = Spindle::off;
+        sink_.spindle(Spindle::off, state_.spindle_speed, source);
+    }
+    state_.coolant = 0;
     sink_.program_end(source);
     state_.coordinate_system = 1;
     state_.plane = Plane::xy;

@@ -8,13 +8,14 @@
 #include "gcode/parameters.h"
 #include "gcode/warnings.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace ketrun::gcode {
 
 enum class DistanceMode : unsigned char { absolute, incremental };
-enum class MotionMode : unsigned char { none, rapid, line, arc_cw, arc_ccw };
+enum class MotionMode : unsigned char { none, rapid, line, arc_cw, arc_ccw, probe };
 
 // The modal state a machine carries from line to line.
 struct ModalState {
@@ -29,6 +30,9 @@ struct ModalState {
     Point position;                                         // program coordinates, mm
     Point g92_offset;                                       // mm
     bool position_known = true;                             // false after G28/G30
+    Spindle spindle = Spindle::off;
+    double spindle_speed = 0;                               // rev/min, the last S word
+    unsigned char coolant = 0;                              // bits: 1 mist (M7), 2 flood (M8)
 };
 
 class Interpreter {
@@ -38,6 +42,10 @@ public:
     // Reads one line (without its line end). The lexed block, with its
     // computed values filled in, stays available in block() until the next.
     void read_line(std::string_view line, Source source);
+
+    // Hands over a probe move still waiting for the line after it; call once
+    // the last line was read.
+    void finish();
 
     const Block& block() const noexcept { return block_; }
     const ModalState& state() const noexcept { return state_; }
@@ -55,6 +63,11 @@ private:
     bool arc(const Words& words, Move& move, Source source);
     Point target(const Words& words) const;
     void end_program(Source source);
+    void machine_codes(const Words& words, Source source);
+    bool set_position(const Words& words, Source source);
+    void settle_probe_at(const Words& words);
+    void settle_probe();
+
 
     bool skip_after_percent(std::string_view line, Source source);
     void define_named_targets();
@@ -69,6 +82,11 @@ private:
     ModalState state_;
     Parameters parameters_;
     std::string error_;
+    // A probe stops where it touches, which the program can't know. It is
+    // handed over when the next line is read: when that line sets the probed
+    // axes with G10 L20, as a tool-change block does right after its probe,
+    // the probe is taken to have touched there.
+    std::optional<Move> pending_probe_;
 };
 
 }  // namespace ketrun::gcode

@@ -1,7 +1,10 @@
 // A job: the pieces one output would hold, in the order it holds them.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +22,25 @@ struct Piece {
     std::string text;            // the tool-change block, read in place of a file
 };
 
+// Rewrites a job's bytes on their way to the reader, as the run rewrites
+// them on their way to the output: one rewriter a reading, told the pieces in
+// order, so that what it carries from piece to piece is as in the output.
+class PieceRewriter {
+public:
+    virtual ~PieceRewriter() = default;
+    // The text read for a piece given as text, which may depend on the pieces before it.
+    virtual std::string piece_text(const Piece& piece) { return piece.text; }
+    // Begins a piece given as a file; `last`: no piece after it but tool-change blocks.
+    virtual void start_piece(const Piece& piece, bool last) = 0;
+    // Rewrites the piece's next bytes, appending the result to `out`; `finish` after its last.
+    virtual void rewrite(const char* data, std::size_t size, bool finish, std::string& out) = 0;
+};
+
 struct Job {
     std::filesystem::path output;  // the file the run would write
     std::vector<Piece> pieces;
+    // Makes the rewriter of one reading; empty: the pieces are read as they are.
+    std::function<std::unique_ptr<PieceRewriter>()> rewriting;
 };
 
 }  // namespace ketrun::gcode

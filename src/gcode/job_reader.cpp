@@ -64,6 +64,20 @@ std::uint64_t job_bytes(const Job& job)
     return total;
 }
 
+namespace {
+
+// The index of the piece a program end belongs in: the last but tool-change blocks.
+std::size_t last_piece(const Job& job)
+{
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < job.pieces.size(); ++i)
+        if (job.pieces[i].slot != Slot::toolchange)
+            last = i;
+    return last;
+}
+
+}  // namespace
+
 JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress)
 {
     JobReading reading;
@@ -71,29 +85,44 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
     const std::uint64_t total = progress ? job_bytes(job) : 0;
     std::uint64_t done = 0;
     std::unique_ptr<char[]> buffer;
+    const std::unique_ptr<PieceRewriter> rewriter = job.rewriting ? job.rewriting() : nullptr;
+    std::string rewritten;
+    const auto feed = [&](auto& splitter, const char* data, std::size_t size, bool finish) {
+        if (!rewriter)
+            return splitter.feed(data, size);
+        rewritten.clear();
+        rewriter->rewrite(data, size, finish, rewritten);
+        splitter.feed(rewritten.data(), rewritten.size());
+    };
     for (std::size_t index = 0; index < job.pieces.size(); ++index) {
         const Piece& piece = job.pieces[index];
         PieceLines lines(interpreter, reading.warnings, static_cast<std::uint32_t>(index));
         LineSplitter<PieceLines> splitter(lines, max_line_length);
         if (piece.path.empty()) {
-            splitter.feed(piece.text.data(), piece.text.size());
+            const std::string text = rewriter ? rewriter->piece_text(piece) : piece.text;
+            splitter.feed(text.data(), text.size());
             done += piece.text.size();
         } else {
             InputFile in(piece.path);
             if (!buffer)
                 buffer = std::make_unique<char[]>(io_block_size);
+            if (rewriter)
+                rewriter->start_piece(piece, index == last_piece(job));
             while (const std::size_t got = in.read(buffer.get(), io_block_size)) {
-                splitter.feed(buffer.get(), got);
+                feed(splitter, buffer.get(), got, false);
                 done += got;
                 if (progress && !progress(done, total)) {
                     reading.cancelled = true;
                     return reading;
                 }
             }
+            if (rewriter)
+                feed(splitter, nullptr, 0, true);
         }
         splitter.finish();
         reading.piece_lines.push_back(lines.lines());
     }
+    interpreter.finish();
     if (progress)
         progress(done, total);
     return reading;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <optional>
+#include <string>
 
 namespace ketrun::gcode {
 
@@ -26,5 +28,14 @@ struct MachineBody {
     std::optional<MotionSettings> motion;                   // none: the time is the length at the feed
     friend bool operator==(const MachineBody&, const MachineBody&) = default;
 };
+
+// Millimetres as a block writes and Ketrun.ini stores them: "40", "12.5",
+// whatever the locale, never with an exponent.
+inline std::string millimetre_text(double mm)
+{
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, mm, std::chars_format::fixed);
+    return std::string(text, result.ptr);
+}
 
 }  // namespace ketrun::gcode

@@ -20,8 +20,9 @@ enum class Fit : std::uint8_t {
     not_gcode,          // lines that don't begin with a G-code word made into comment lines
     trailing_comments,  // ( ) comments after the code put behind a ; comment
     lone_feed,          // a line with only an F word gets the motion code in force
+    inch_to_mm,         // a job in inches written in millimetres, for firmware without a usable G20
 };
-inline constexpr std::size_t fit_kinds = 7;
+inline constexpr std::size_t fit_kinds = 8;
 
 // A code a firmware lacks, dropped with the value words that belong to it.
 struct DroppedCode {
@@ -97,6 +98,13 @@ struct MachineProfile {
     std::span<const DroppedCode> dropped;
     std::span<const Fit> fits;
     std::span<const Rule> rules;
+    // Where the firmware probes from a file (G38.2), the words that make the
+    // position found the current one ("G10 L20 P0"): the tool change can
+    // re-zero the new tool on a touch plate. Empty: it can't.
+    std::string_view set_position = {};
+    // The Grbl family: its pause (M0) is a feed hold, in which the machine
+    // can't be jogged.
+    bool holds_at_pause = false;
 
     bool fits_by(Fit fit) const noexcept;
 };

@@ -78,6 +78,10 @@ constexpr Fit grbl_fits[] = {Fit::drop_words, Fit::parameter_values, Fit::assign
                              Fit::not_gcode};
 constexpr Fit printer_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode,
                                 Fit::trailing_comments, Fit::lone_feed};
+// Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
+// Klipper answers G20 with an error (klippy/extras/gcode_move.py).
+constexpr Fit metric_printer_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode,
+                                       Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
 constexpr Fit duet_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode};
 constexpr Fit linuxcnc_fits[] = {Fit::program_ends, Fit::not_gcode};
 
@@ -177,31 +181,41 @@ constexpr Rule linuxcnc_rules[] = {
     {RuleKind::program_end, "LinuxCNC ends the program here: nothing after it runs"},
 };
 
+// The touch plate: G38.2 and G10 L20 P0 in Grbl 1.1 (gcode.c: P0 is the
+// system in use), grblHAL and FluidNC (given a probe input) and LinuxCNC
+// (interp_convert.cc, convert_setup). RepRapFirmware probes with G38.2 and
+// takes G10 L20 without P as the system in use (older versions refuse P0).
+// Marlin has G38 only when built with G38_PROBE_TARGET and no G10 L20;
+// Klipper has neither; Smoothieware probes only with its zprobe module
+// enabled, and reads G38.2's Z as a distance: they pause only.
 constexpr std::array<MachineProfile, 8> profiles{{
     {"grbl", "Grbl 1.1", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
      "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
-     grbl_dropped, grbl_fits, grbl_rules},
+     grbl_dropped, grbl_fits, grbl_rules, "G10 L20 P0", true},
     {"grblhal", "grblHAL", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
      "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values", grblhal_dropped,
-     grbl_fits, grblhal_rules},
+     grbl_fits, grblhal_rules, "G10 L20 P0", true},
     {"fluidnc", "FluidNC", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
      "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
-     fluidnc_dropped, grbl_fits, fluidnc_rules},
+     fluidnc_dropped, grbl_fits, fluidnc_rules, "G10 L20 P0", true},
     {"marlin", "Marlin 2", "gcode", ";", "M0 Change the tool", "M400",
-     "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1", {},
-     printer_fits, marlin_rules},
+     "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, inches as mm",
+     {},
+     metric_printer_fits, marlin_rules},
     {"klipper", "Klipper", "gcode", ";", "PAUSE", "M400",
-     "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on G1", {},
-     printer_fits, klipper_rules},
+     "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on G1, inches "
+     "as mm",
+     {},
+     metric_printer_fits, klipper_rules},
     {"smoothieware", "Smoothieware", "gcode", ";", "M600", "M400",
      "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1", {},
      printer_fits, smoothie_rules},
     {"reprapfirmware", "RepRapFirmware", "gcode", ";", "M226", "M400",
      "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values", {},
-     duet_fits, duet_rules},
+     duet_fits, duet_rules, "G10 L20"},
     {"linuxcnc", "LinuxCNC", "nc", ";", "M0 (TOOL CHANGE)", "G4 P0",
      "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0", {}, linuxcnc_fits,
-     linuxcnc_rules},
+     linuxcnc_rules, "G10 L20 P0"},
 }};
 
 bool same_text(std::string_view a, std::string_view b)

@@ -27,6 +27,11 @@ void SummaryBuilder::move(const Move& move)
         return;
     }
     const double length = move.kind == MoveKind::arc ? arc_length(move) : distance(move.start, move.end);
+    if (move.kind == MoveKind::probe) {  // not a cut: it only finds where the tool is
+        summary_.bounds.add(move.end);
+        summary_.time += length / move.feed * 60.0;
+        return;
+    }
     Bounds cut;
     if (move.kind == MoveKind::arc)
         add_arc_bounds(move, cut);
@@ -37,6 +42,7 @@ void SummaryBuilder::move(const Move& move)
     }
     summary_.bounds.add(cut);
     summary_.cut_bounds.add(cut);
+    watch_spindle(move, cut);
     summary_.cut_length += length;
     summary_.time += (move.inverse_time ? 1.0 / move.feed : length / move.feed) * 60.0;
     if (!move.inverse_time) {
@@ -71,11 +77,27 @@ void SummaryBuilder::units(Units units, Source)
     current_units_ = units;
 }
 
+void SummaryBuilder::spindle(Spindle spindle, double, Source)
+{
+    spindle_ = spindle;
+}
+
+void SummaryBuilder::watch_spindle(const Move& move, const Bounds& cut)
+{
+    if (spindle_ != Spindle::off || cut.min.z >= 0)
+        return;
+    if (!spindle_off_.empty() && spindle_off_.back().source.piece == move.source.piece)
+        return;
+    spindle_off_.push_back({move.source, "cuts below Z 0 with the spindle off (no M3 or M4 before it, or after M5)"});
+}
+
 JobSummary SummaryBuilder::finish(JobReading reading)
 {
     summary_.piece_lines = std::move(reading.piece_lines);
     summary_.lines = std::accumulate(summary_.piece_lines.begin(), summary_.piece_lines.end(), std::uint64_t{0});
     summary_.warnings = std::move(reading.warnings);
+    for (Warning& warning : spindle_off_)
+        summary_.warnings.add(warning.source, std::move(warning.text));
     summary_.cancelled = reading.cancelled;
     summary_.tool_changes += static_cast<unsigned>(std::count_if(
         job_.pieces.begin(), job_.pieces.end(), [](const Piece& piece) { return piece.slot == Slot::toolchange; }));

@@ -47,6 +47,7 @@ public:
     void tool_change(Source source) override;
     void program_end(Source source) override;
     void units(Units units, Source source) override;
+    void spindle(Spindle spindle, double speed, Source source) override;
 
     // Completes the summary with what the reading gathered.
     JobSummary finish(JobReading reading);
@@ -55,7 +56,11 @@ private:
     const Job& job_;
     double rapid_rate_;
     JobSummary summary_;
+    void watch_spindle(const Move& move, const Bounds& cut);
+
     Units current_units_ = Units::mm;
+    Spindle spindle_ = Spindle::off;
+    std::vector<Warning> spindle_off_;  // a cut below Z 0 with the spindle off, once per piece
     bool moved_in_units_[2] = {false, false};
 };
 

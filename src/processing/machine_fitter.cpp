@@ -7,6 +7,8 @@
 #include "gcode/lexer.h"
 #include "gcode/line_splitter.h"
 #include "gcode/machine_rules.h"
+#include "processing/inch_to_mm.h"
+#include "processing/line_edit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,15 +49,19 @@ public:
     using ByteSink::put;
 };
 
+class AppendSink : public ByteSink {
+public:
+    explicit AppendSink(std::string& text) : text_(text) {}
+    void put(const char* data, std::size_t size) override { text_.append(data, size); }
+    using ByteSink::put;
+
+private:
+    std::string& text_;
+};
+
 class NoMoves : public gcode::MoveSink {
 public:
     void move(const gcode::Move&) override {}
-};
-
-// A change to a line: the bytes [begin, end) become `text`.
-struct Edit {
-    std::size_t begin, end;
-    std::string text;
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -94,6 +100,15 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// "1,012": thousands set apart, as the entries write counts that can be large.
+std::string grouped(std::uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
 }  // namespace
 
 void FitCounts::add(const FitCounts& other)
@@ -116,6 +131,7 @@ void FitCounts::add(const FitCounts& other)
     not_gcode += other.not_gcode;
     trailing_comments += other.trailing_comments;
     lone_feeds += other.lone_feeds;
+    inch_lines += other.inch_lines;
 }
 
 std::vector<std::string> fit_entries(std::string_view profile_name, const FitCounts& c)
@@ -146,6 +162,9 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
     if (c.trailing_comments)
         entries.push_back(head + "put ( ) comments after code behind ; on " + plural(c.trailing_comments, "line", "lines") +
                           "\n");
+    if (c.inch_lines)
+        entries.push_back(head + "converted " + grouped(c.inch_lines) + (c.inch_lines == 1 ? " line" : " lines") +
+                          " from inches to millimetres\n");
     if (c.lone_feeds)
         entries.push_back(head + "gave the motion code in force to " +
                           plural(c.lone_feeds, "line with only a feed rate", "lines with only a feed rate") + "\n");
@@ -179,7 +198,7 @@ public:
         number_ = 0;
     }
 
-    bool inch() const noexcept { return inch_; }
+    bool inch() const noexcept { return inch_ && !fits(Fit::inch_to_mm); }
     const FitCounts& counts() const noexcept { return counts_; }
 
     // LineSplitter's handler.
@@ -282,9 +301,19 @@ private:
             return make_comment(text);
         }
         edits_.clear();
+        if (fits(Fit::inch_to_mm))
+            units_.begin_line(block_);
+        const bool changed = fit_line(text);
+        if (fits(Fit::inch_to_mm))
+            units_.end_line(block_);
+        return changed;
+    }
+
+    bool fit_line(std::string_view text)
+    {
         if (!last_piece_ && fits(Fit::program_ends) && end_program(text))
             return true;
-        fit_parameters();
+        bool converted = fit_parameters();
         // Assignments take effect at the end of their line, after its values were read.
         if (!block_.assignments.empty())
             interpreter_.read_line(text, {});
@@ -296,6 +325,10 @@ private:
         fit_dropped_words(text);
         fit_trailing_comments();
         fit_lone_feed();
+        if (fits(Fit::inch_to_mm) && block_.error.empty())
+            converted = units_.fit(block_, edits_) || converted;
+        if (converted)
+            ++counts_.inch_lines;
         return apply_edits(text);
     }
 
@@ -336,10 +369,12 @@ private:
         return true;
     }
 
-    void fit_parameters()
+    // Returns whether a value was written in millimetres.
+    bool fit_parameters()
     {
         if (!fits(Fit::parameter_values))
-            return;
+            return false;
+        bool converted = false;
         for (const Word& w : block_.words) {
             if (!w.computed)
                 continue;
@@ -347,9 +382,14 @@ private:
             const std::string_view expression(block_.code.data() + w.value_begin, w.value_end - w.value_begin);
             if (!gcode::evaluate(expression, interpreter_.parameters(), value, error_))
                 continue;  // the reader skips the line too; the check reports it
-            edits_.push_back({w.begin, w.end, std::string(1, w.letter) + number_text(value, decimals_)});
+            std::string text = fits(Fit::inch_to_mm) ? units_.word_text(w, value) : std::string();
+            converted = converted || !text.empty();
+            if (text.empty())
+                text = std::string(1, w.letter) + number_text(value, decimals_);
+            edits_.push_back({w.begin, w.end, std::move(text)});
             ++counts_.values;
         }
+        return converted;
     }
 
     void fit_dropped_words(std::string_view text)
@@ -436,12 +476,12 @@ private:
         merge_removals(text);
         if (edits_.empty())
             return false;
-        std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
+        std::stable_sort(edits_.begin(), edits_.end(), [](const LineEdit& a, const LineEdit& b) {
             return a.begin < b.begin || (a.begin == b.begin && a.end == a.begin && b.end != b.begin);
         });
         fitted_.clear();
         std::size_t at = 0;
-        for (const Edit& e : edits_) {
+        for (const LineEdit& e : edits_) {
             fitted_.append(text.substr(at, e.begin - at));
             fitted_ += e.text;
             at = std::max(at, e.end);
@@ -453,9 +493,9 @@ private:
 
     void merge_removals(std::string_view text)
     {
-        std::sort(removals_.begin(), removals_.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        std::sort(removals_.begin(), removals_.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
         for (std::size_t i = 0; i < removals_.size(); ++i) {
-            Edit r = removals_[i];
+            LineEdit r = removals_[i];
             while (i + 1 < removals_.size() && removals_[i + 1].begin <= r.end + count_blanks(text, r.end))
                 r.end = removals_[++i].end;
             r.end += count_blanks(text, r.end);
@@ -517,9 +557,10 @@ private:
     gcode::Warnings warnings_;
     gcode::Interpreter interpreter_;
     Block block_;
-    std::vector<Edit> edits_, removals_;
+    std::vector<LineEdit> edits_, removals_;
     std::string fitted_, error_;
     FitCounts counts_;
+    InchToMm units_;
     ByteSink* out_ = nullptr;
     const char* run_ = nullptr;
     std::size_t run_size_ = 0;
@@ -547,6 +588,17 @@ void MachineFitter::copy(OutputFile& out, InputFile& in, std::string_view slot, 
     while (const std::size_t got = in.read(buffer.get(), io_block_size))
         lines_->copy(sink, buffer.get(), got, false);
     lines_->copy(sink, nullptr, 0, true);
+}
+
+void MachineFitter::start_piece(std::string_view slot, bool last_piece)
+{
+    lines_->start_piece(slot, last_piece);
+}
+
+void MachineFitter::fit(const char* data, std::size_t size, bool finish, std::string& out)
+{
+    AppendSink sink(out);
+    lines_->copy(sink, data, size, finish);
 }
 
 std::string MachineFitter::fit_text(std::string_view text, std::string_view slot, bool last_piece,

@@ -27,6 +27,7 @@ struct FitCounts {
     std::uint64_t not_gcode = 0;
     std::uint64_t trailing_comments = 0;
     std::uint64_t lone_feeds = 0;
+    std::uint64_t inch_lines = 0;         // lines written in millimetres instead of inches
 
     void add(const FitCounts& other);
 };
@@ -48,11 +49,17 @@ public:
     // entries ("MAIN"); a program end is kept only in the last piece.
     void copy(OutputFile& out, InputFile& in, std::string_view slot, bool last_piece);
 
+    // Fits a piece as it comes, for a reader of the fitted job: start_piece,
+    // then fit() with the piece's bytes in order, appending what would be
+    // written to `out`, the last call with `finish`.
+    void start_piece(std::string_view slot, bool last_piece);
+    void fit(const char* data, std::size_t size, bool finish, std::string& out);
+
     // Fits a whole text fed in blocks of `block_size` bytes, for tests and small inputs.
     std::string fit_text(std::string_view text, std::string_view slot, bool last_piece,
                          std::size_t block_size = std::size_t{1} << 18);
 
-    // Inches are in force after what was copied so far (G20 read last).
+    // The copy so far leaves inches in force (G20 read last, and written as it was).
     bool inch() const noexcept;
     const FitCounts& counts() const noexcept;
 

@@ -12,8 +12,13 @@ namespace ketrun {
 namespace {
 
 namespace fs = std::filesystem;
+using gcode::millimetre_text;
 
 constexpr std::size_t shown_problems = 20;
+constexpr double probe_feed = 100;       // mm/min: slow, so that the probe stops at the touch
+constexpr double probe_overtravel = 20;  // mm below the work's zero, at most
+constexpr double probe_backoff = 1;      // mm above the first touch, for the second
+
 
 std::string marker(const fs::path& catfile, std::string_view commentchar)
 {
@@ -69,8 +74,11 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
         append_piece(out, fitter, *run.vclean, "V-CLEAN", pieces, run.commentchar);
     report_slot(log, run.vclean.has_value(), "V-CLEAN");
     if (run.clean) {
-        out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch()));
+        out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch(), run.body));
         log("Added the toolchange line to the file....\n");
+        if (run.body.touch_plate > 0 && profile.set_position.empty())
+            log("Fitted for " + std::string(profile.name) + ": no touch plate probe, as " + std::string(profile.name) +
+                " can't probe from a file; the tool change only pauses\n");
         append_piece(out, fitter, *run.clean, "CLEAN", pieces, run.commentchar);
     }
     report_slot(log, run.clean.has_value(), "CLEAN");
@@ -131,17 +139,51 @@ void report_differences(const RunSnapshot& run, const std::string& head, const L
 
 }  // namespace
 
+bool probes_touch_plate(const gcode::MachineProfile& profile, const gcode::MachineBody& body)
+{
+    return !profile.set_position.empty() && body.touch_plate > 0;
+}
+
 std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
-                                     std::string_view commentchar, bool inch)
+                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body)
 {
     const std::string wait = std::string(profile.wait) + "\n";
+    const std::string comment(commentchar.empty() ? profile.commentchar : commentchar);
+    const std::string pause = std::string(line) + "\n";
+    const std::string rise = "G0 Z" + millimetre_text(body.toolchange_height);
     std::string block = std::string(commentchar) + " #####Tool change line added below here\n" + wait;
     if (inch)
         block += "G21\n";
-    block += "G0 Z40 F300\nG0 X0 Y0 F500\n" + wait;
+    block += rise + " F300\nG0 X0 Y0 F500\nM5\n" + wait;
+    if (probes_touch_plate(profile, body)) {
+        // Down by at most the rise and 20 mm more, slowly; the plate's top
+        // becomes its thickness. A probe stops a little past the touch, by
+        // what it takes to decelerate (0.14 mm at 100 mm/min and 10 mm/s²):
+        // a second touch from 1 mm above, ten times slower, leaves 1/100 of it.
+        const std::string set = std::string(profile.set_position) + " Z" + millimetre_text(body.touch_plate) + "\n";
+        block += comment + " Tool change: fit the new tool, put the touch plate under it, then resume\n" + pause;
+        block += "G38.2 Z" + millimetre_text(-probe_overtravel) + " F" + millimetre_text(probe_feed) + "\n" + set;
+        block += "G0 Z" + millimetre_text(body.touch_plate + probe_backoff) + "\n";
+        block += "G38.2 Z" + millimetre_text(body.touch_plate - probe_backoff) + " F" + millimetre_text(probe_feed / 10) + "\n" + set;
+        block += rise + "\n";
+        block += comment + " Remove the touch plate, then resume\n" + pause;
+    } else {
+        block += comment + " Tool change: fit the new tool and set it to the old tool's zero, then resume\n" + pause;
+    }
     if (inch)
         block += "G20\n";
-    return native_lines(block + std::string(line) + "\n");
+    return native_lines(block);
+}
+
+std::string tool_zero_text(const gcode::MachineProfile* profile, const gcode::MachineBody& body)
+{
+    if (profile && probes_touch_plate(*profile, body))
+        return "re-zeroed on a " + millimetre_text(body.touch_plate) + " mm touch plate";
+    std::string text = "the new tool must be set to the old one's zero by hand";
+    if (profile && profile->holds_at_pause)
+        text += "; the machine can't be jogged while paused there (" + std::string(profile->name) +
+                " holds the feed at M0)";
+    return text;
 }
 
 std::vector<fs::path> write_machine_outputs(const RunSnapshot& run, const LogSink& log, FitCounts& counts)

@@ -16,12 +16,22 @@
 
 namespace ketrun {
 
-// The tool-change block for `profile`, ending in `line`, with native line
-// ends: the marker line, the profile's wait, the rise to Z 40 mm and the move
-// to X0 Y0 in millimetres (with G21 and, after them, G20 again when the job is
-// in inches at that point), the wait, the tool-change code.
+// The tool-change block for `profile`, with native line ends: the marker
+// line, the profile's wait, the rise to the tool-change height and the move to
+// X0 Y0 in millimetres (G21, and G20 again at the end when the job is in
+// inches there), the spindle stopped, the wait, a comment saying what to do
+// and `line` (the pause). With a touch plate, where the firmware probes: the
+// probe down onto the plate, Z set to the plate's thickness, the rise clear of
+// it and a second pause for the plate's removal.
 std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
-                                     std::string_view commentchar, bool inch);
+                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body);
+
+// Whether the tool change re-zeroes the new tool on a touch plate.
+bool probes_touch_plate(const gcode::MachineProfile& profile, const gcode::MachineBody& body);
+
+// How the new tool gets its zero after the tool change, in words: "re-zeroed
+// on a 20 mm touch plate", or that it must be set by hand.
+std::string tool_zero_text(const gcode::MachineProfile* profile, const gcode::MachineBody& body);
 
 // Writes the outputs of `run` (whose profile is run.machine) and returns
 // their paths, the main output first. Logs the slot entries as the run

@@ -2,6 +2,7 @@
 // holds when it is pressed.
 #pragma once
 
+#include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
 #include "processing/log_sink.h"
 
@@ -22,6 +23,9 @@ struct RunSnapshot {
     // the profile's tool-change block and checks what it wrote; without one
     // every byte is as it always was.
     const gcode::MachineProfile* machine = nullptr;
+    // With a profile: the tool-change height, the touch plate and the motion
+    // settings of the machine.
+    gcode::MachineBody body;
 };
 
 // Runs the snapshot and returns the main output's path. Before it logs or

@@ -2,6 +2,7 @@
 
 #include "files/errors.h"
 #include "processing/file_operations.h"
+#include "processing/fitted_reading.h"
 #include "processing/output_name.h"
 
 namespace ketrun {
@@ -28,12 +29,8 @@ Job joined_job(const RunSnapshot& run)
     return job;
 }
 
-}  // namespace
-
-std::vector<Job> run_jobs(const RunSnapshot& run)
+std::vector<Job> jobs_as_given(const RunSnapshot& run)
 {
-    if (!run.main)
-        throw RunRefused("No MAIN file selected.");
     if (run.concatenate)
         return {joined_job(run)};
     std::vector<Job> jobs;
@@ -44,6 +41,20 @@ std::vector<Job> run_jobs(const RunSnapshot& run)
     add(Slot::main, run.main);
     add(Slot::vclean, run.vclean);
     add(Slot::clean, run.clean);
+    return jobs;
+}
+
+}  // namespace
+
+std::vector<Job> run_jobs(const RunSnapshot& run)
+{
+    if (!run.main)
+        throw RunRefused("No MAIN file selected.");
+    std::vector<Job> jobs = jobs_as_given(run);
+    if (run.machine) {
+        for (Job& job : jobs)
+            job.rewriting = fitted_reading(run);
+    }
     return jobs;
 }
 

@@ -180,18 +180,28 @@ void config_save(std::string_view param, std::string_view value, std::string_vie
 
 std::optional<std::string> config_read_machine(const std::filesystem::path& file)
 {
-    const IniDocument doc = load(file);
-    if (doc.find_key(machine_section, machine_key) == nullptr)
-        return std::nullopt;
-    return doc.value(machine_section, machine_key);
+    return config_read_machine_value(machine_key, file);
 }
 
 void config_save_machine(std::string_view name, const std::filesystem::path& file)
 {
+    config_save_machine_value(machine_key, name, file);
+}
+
+std::optional<std::string> config_read_machine_value(std::string_view key, const std::filesystem::path& file)
+{
+    const IniDocument doc = load(file);
+    if (doc.find_key(machine_section, key) == nullptr)
+        return std::nullopt;
+    return doc.value(machine_section, key);
+}
+
+void config_save_machine_value(std::string_view key, std::string_view value, const std::filesystem::path& file)
+{
     IniDocument doc = load(file);
     if (std::as_const(doc).find_section(machine_section) == nullptr)
         doc.add_section(machine_section);
-    doc.set_raw(machine_section, machine_key, escape_percent(name));
+    doc.set_raw(machine_section, key, escape_percent(value));
     write_atomically(file, doc.serialize(native_line_end));
 }
 

@@ -74,6 +74,12 @@ std::optional<std::string> config_read_machine(const std::filesystem::path& file
 // end of the file when it is missing; rewrites the file as config_save does.
 void config_save_machine(std::string_view name, const std::filesystem::path& file = settings_file_name);
 
+// The same for any key of the Machine section.
+std::optional<std::string> config_read_machine_value(std::string_view key,
+                                                     const std::filesystem::path& file = settings_file_name);
+void config_save_machine_value(std::string_view key, std::string_view value,
+                               const std::filesystem::path& file = settings_file_name);
+
 // Start-up's read of the Default section, which never fails: a key that can't
 // be read comes back as its factory value, and `problems` says what was wrong.
 // The file is not changed.

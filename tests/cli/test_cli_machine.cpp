@@ -58,7 +58,7 @@ const std::vector<MachineCliCase> cases = {
      {"--machine", "grbl", "--toolchange", "M6 T2", "--clean", "c.ngc", "m.ngc"}, 0,
      join_entries + grbl_fitted +
          "Machine check (Grbl 1.1): the tool-change code is M6 T2, not the profile's M0 (TOOL CHANGE)\n"
-         "Machine check (Grbl 1.1): 1 problem\nm.gcode line 18: M6 T2" + em_dash +
+         "Machine check (Grbl 1.1): 1 problem\nm.gcode line 19: M6 T2" + em_dash +
          "Grbl 1.1 stops with error 20 (a code or letter it doesn't support)\n",
      ""},
     {"profile_of_ketrun_ini", {{"m.ngc", "G0 X1\n"}, {"Ketrun.ini", ini_with("LinuxCNC")}}, {"m.ngc"}, 0,
@@ -148,7 +148,8 @@ TEST(MachineCliRun, WritesTheProfilesBlockAndExtension)
                                      capture.path());
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(read_output(work / "m.nc"),
-              "G21\nG0 X1\n; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\n"
+              "G21\nG0 X1\n; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nM5\nG4 P0\n"
+              "; Tool change: fit the new tool and set it to the old tool's zero, then resume\n"
               "M0 (TOOL CHANGE)\n; Concatonated file c.ngc below here\nG1 X2 F10\n\n");
 }
 

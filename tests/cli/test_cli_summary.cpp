@@ -58,10 +58,13 @@ TEST_F(CliSummary, JsonDescribesEachJobAndWritesNothing)
     ASSERT_EQ(job["program_ends_before_last_piece"].size(), 1u);
     EXPECT_EQ(job["program_ends_before_last_piece"][0]["slot"], "MAIN");
     EXPECT_EQ(job["program_ends_before_last_piece"][0]["line"], 8);
-    // The factory tool-change line is no G-code: a warning in the block's own line numbers.
-    ASSERT_EQ(job["warnings_total"], 1);
+    // The factory tool-change line is no G-code: a warning in the block's own line numbers. MAIN
+    // cuts without starting the spindle: a warning at its first cut.
+    ASSERT_EQ(job["warnings_total"], 2);
     EXPECT_EQ(job["warnings"][0]["slot"], "TOOLCHANGE");
     EXPECT_EQ(job["warnings"][0]["line"], 6);
+    EXPECT_EQ(job["warnings"][1]["slot"], "MAIN");
+    EXPECT_EQ(job["warnings"][1]["line"], 5);
     EXPECT_NEAR(job["feed_mm_per_min"]["min"].get<double>(), 127.0, 1e-9);
     EXPECT_NEAR(job["feed_mm_per_min"]["max"].get<double>(), 200.0, 1e-9);
 }

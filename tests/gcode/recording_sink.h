@@ -26,7 +26,7 @@ public:
 
     void move(const Move& m) override
     {
-        static constexpr const char* kinds[] = {"rapid", "line", "arc"};
+        static constexpr const char* kinds[] = {"rapid", "line", "arc", "probe"};
         std::string text = at(m.source) + " " + kinds[static_cast<int>(m.kind)];
         if (m.new_path)
             text += " new";

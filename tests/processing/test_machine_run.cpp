@@ -147,8 +147,7 @@ std::vector<JoinCase> join_cases()
     std::vector<JoinCase> cases;
     for (const gcode::MachineProfile& p : gcode::machine_profiles()) {
         cases.push_back({p.id.data(), false});
-        if (p.id != "klipper" && p.id != "marlin")  // millimetres only, or G20 ignored
-            cases.push_back({p.id.data(), true});
+        cases.push_back({p.id.data(), true});  // Klipper and Marlin get it in millimetres
     }
     return cases;
 }
@@ -176,9 +175,11 @@ TEST_P(JoinPerProfile, OfRealFEngraveOutputPassesItsOwnCheckWithTheSameToolpath)
     EXPECT_EQ(moves_of(written), moves_of(inputs));
 }
 
-const std::string grbl_block_mm = "; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nM0 (TOOL CHANGE)\n";
-const std::string grbl_block_inch =
-    "; #####Tool change line added below here\nG4 P0\nG21\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nG20\nM0 (TOOL CHANGE)\n";
+const std::string by_hand = "; Tool change: fit the new tool and set it to the old tool's zero, then resume\n";
+const std::string grbl_block_mm = "; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nM5\nG4 P0\n" +
+                                  by_hand + "M0 (TOOL CHANGE)\n";
+const std::string grbl_block_inch = "; #####Tool change line added below here\nG4 P0\nG21\nG0 Z40 F300\nG0 X0 Y0 F500\nM5\nG4 P0\n" +
+                                    by_hand + "M0 (TOOL CHANGE)\nG20\n";
 
 TEST_F(MachineRun, ToolChangeBlockMovesInMillimetresAndLeavesTheJobsUnits)
 {
@@ -293,18 +294,11 @@ TEST_F(MachineRun, JoinOfAllFiveSlotsIsTodaysButForTheBlock)
     start(run);
     const std::string fitted = read_output(output(profile("linuxcnc")));
     const std::string fixed = "M400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\nM0 (TOOL CHANGE)\n";
-    const std::string linuxcnc = "G4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nG4 P0\nM0 (TOOL CHANGE)\n";
+    const std::string linuxcnc = "G4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nM5\nG4 P0\n" + by_hand + "M0 (TOOL CHANGE)\n";
     std::string expected = today;
     ASSERT_NE(expected.find(fixed), std::string::npos);
     expected.replace(expected.find(fixed), fixed.size(), linuxcnc);
     EXPECT_EQ(fitted, expected);
-}
-
-TEST(MachineToolChangeBlock, HasTheProfilesWaitAndCode)
-{
-    EXPECT_EQ(testing::lf_text(machine_toolchange_block(profile("klipper"), "PAUSE", ";", false)),
-              "; #####Tool change line added below here\nM400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\nPAUSE\n");
-    EXPECT_EQ(testing::lf_text(machine_toolchange_block(profile("grbl"), "M0 (TOOL CHANGE)", ";", true)), grbl_block_inch);
 }
 
 }  // namespace

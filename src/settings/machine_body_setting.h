@@ -1,0 +1,36 @@
+// The machine's body in Ketrun.ini's Machine section: the tool-change height
+// and the touch plate, each stored only once it differs from its default.
+#pragma once
+
+#include "gcode/machine_body.h"
+#include "settings/settings_file.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ketrun {
+
+inline constexpr std::string_view toolchange_height_key = "toolchange_height";
+inline constexpr std::string_view touch_plate_key = "touch_plate";
+
+struct MachineBodySetting {
+    gcode::MachineBody body;
+    std::vector<std::string> warnings;  // a value that was not taken, and why
+};
+
+// Reads the Machine section's values; a missing file, section or key is the
+// default, a bad value is a warning and the default. Never throws.
+MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
+
+// Stores the values that differ from their defaults, and those already in
+// the file. Throws FileError or SettingsError as config_save does.
+void store_machine_body(const gcode::MachineBody& body, const std::filesystem::path& file = settings_file_name);
+
+// A tool-change height must be above zero, a touch plate's thickness zero or
+// more: the value, or nothing with `why` set ("not a number", ...).
+std::optional<double> parse_toolchange_height(std::string_view text, std::string& why);
+std::optional<double> parse_touch_plate(std::string_view text, std::string& why);
+
+}  // namespace ketrun
