@@ -2,6 +2,7 @@
 
 #include "gcode/machine_profile.h"
 #include "processing/version.h"
+#include "settings/machine_body_setting.h"
 
 #include <CLI/CLI.hpp>
 
@@ -40,6 +41,9 @@ constexpr const char* footer =
     "--machine NAME fits the job to a machine (NAME from --machine list) and checks\n"
     "what it wrote; the profile sets extension, comment character and tool change\n"
     "unless they are given. Without it, the profile chosen in Ketrun.ini, if any.\n"
+    "--toolchange-height MM and --touch-plate MM set the tool change a profile\n"
+    "writes: the rise before it (40 mm unless set) and the touch plate the new\n"
+    "tool is re-zeroed on where the firmware can probe (0: none, set it by hand).\n"
     "--check FILE... checks files as they are: one line FILE:LINE: text per problem.\n"
     "Exit status: 0 done, 1 a run failed or was refused (or a file couldn't be\n"
     "read), 2 usage error, 3 --check found problems.";
@@ -95,6 +99,26 @@ const char* machine_usage_error(const CommandLine& line, const CLI::App& app)
     return nullptr;
 }
 
+// Reads the tool-change options; returns why they can't be taken, or nothing.
+std::string read_body_options(const CLI::App& app, const std::string& height, const std::string& plate,
+                              CommandLine& line)
+{
+    std::string why;
+    if (app.count("--toolchange-height") > 0) {
+        line.toolchange_height = parse_toolchange_height(height, why);
+        if (!line.toolchange_height)
+            return "--toolchange-height takes millimetres above zero: '" + height + "' is " + why;
+    }
+    if (app.count("--touch-plate") > 0) {
+        line.touch_plate = parse_touch_plate(plate, why);
+        if (!line.touch_plate)
+            return "--touch-plate takes the plate's thickness in millimetres, 0 or more: '" + plate + "' is " + why;
+    }
+    if ((line.toolchange_height || line.touch_plate) && (line.check || line.machine == "none"))
+        return "--toolchange-height and --touch-plate go with a machine profile, and not with --check";
+    return {};
+}
+
 }  // namespace
 
 std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv)
@@ -129,6 +153,13 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->type_name("NAME")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--check", line.check, "check the files as they are against the machine profile");
+    std::string height, plate;
+    app.add_option("--toolchange-height", height, "with a profile: the rise before the tool change, above zero")
+        ->type_name("MM")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--touch-plate", plate, "with a profile: the touch plate's thickness; 0 for none")
+        ->type_name("MM")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(footer);
 
     try {
@@ -146,6 +177,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     if ((line.json || app.count("--rapid-rate") > 0) && !line.summary)
         return usage_error(app, "--json and --rapid-rate go with --summary");
     if (const char* wrong = machine_usage_error(line, app))
+        return usage_error(app, wrong);
+    if (const std::string wrong = read_body_options(app, height, plate, line); !wrong.empty())
         return usage_error(app, wrong);
     if (line.mains.empty() && line.machine != "list")
         return usage_error(app, line.check ? "No file to check." : "No MAIN file selected.");

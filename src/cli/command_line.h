@@ -25,6 +25,9 @@ struct CommandLine {
     std::optional<std::string> machine;
     // --check: check the files as they are against the profile, writing nothing.
     bool check = false;
+    // --toolchange-height MM, --touch-plate MM: the machine's tool change,
+    // with a profile only. Unset: Ketrun.ini's Machine section, or the defaults.
+    std::optional<double> toolchange_height, touch_plate;
 };
 
 // Exit statuses of ketrun-cli.

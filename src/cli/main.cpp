@@ -33,6 +33,12 @@ int main(int argc, char** argv)
         std::cerr << "ketrun-cli: --check needs a machine profile: give --machine NAME, or choose one in Ketrun.ini\n";
         return exit_usage;
     }
+    if (!machine && (line.toolchange_height || line.touch_plate)) {
+        std::cerr << "ketrun-cli: --toolchange-height and --touch-plate need a machine profile: give --machine NAME, "
+                     "or choose one in Ketrun.ini\n";
+        return exit_usage;
+    }
     const ketrun::Settings settings = resolve_settings(line, std::cerr, ketrun::settings_file_name, machine);
-    return line.summary ? print_summaries(line, settings) : run_mains(line, settings, machine);
+    const ketrun::gcode::MachineBody body = machine ? resolve_body(line, std::cerr) : ketrun::gcode::MachineBody{};
+    return line.summary ? print_summaries(line, settings, machine, body) : run_mains(line, settings, machine, body);
 }

@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> slot(const std::optional<std::string>& give
 }  // namespace
 
 RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const Settings& settings,
-                         const gcode::MachineProfile* machine)
+                         const gcode::MachineProfile* machine, const gcode::MachineBody& body)
 {
     RunSnapshot snapshot;
     snapshot.main = path_argument(main);
@@ -35,6 +35,7 @@ RunSnapshot snapshot_for(const std::string& main, const CommandLine& line, const
     snapshot.toolchange = settings.toolchange;
     snapshot.concatenate = settings.concatenate;
     snapshot.machine = machine;
+    snapshot.body = body;
     return snapshot;
 }
 
@@ -50,12 +51,13 @@ void print_entry(std::string_view entry)
 
 }  // namespace
 
-int run_mains(const CommandLine& line, const Settings& settings, const gcode::MachineProfile* machine)
+int run_mains(const CommandLine& line, const Settings& settings, const gcode::MachineProfile* machine,
+              const gcode::MachineBody& body)
 {
     const LogSink log = line.quiet ? LogSink([](std::string_view) {}) : LogSink(print_entry);
     try {
         for (const std::string& main : line.mains)
-            run_processing(snapshot_for(main, line, settings, machine), log);
+            run_processing(snapshot_for(main, line, settings, machine, body), log);
     } catch (const std::exception& e) {
         std::cerr << "ketrun-cli: " << e.what() << '\n';
         return exit_failed;

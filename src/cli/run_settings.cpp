@@ -1,6 +1,7 @@
 #include "cli/run_settings.h"
 
 #include "cli/arguments.h"
+#include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 
 #include <exception>
@@ -42,6 +43,18 @@ const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostre
     if (!setting.warning.empty())
         warnings << "ketrun-cli: warning: " << setting.warning << '\n';
     return setting.profile;
+}
+
+gcode::MachineBody resolve_body(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file)
+{
+    MachineBodySetting stored = read_machine_body(file);
+    for (const std::string& warning : stored.warnings)
+        warnings << "ketrun-cli: warning: " << warning << '\n';
+    if (line.toolchange_height)
+        stored.body.toolchange_height = *line.toolchange_height;
+    if (line.touch_plate)
+        stored.body.touch_plate = *line.touch_plate;
+    return stored.body;
 }
 
 Settings resolve_settings(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
 #include "settings/settings_file.h"
 
@@ -23,5 +24,10 @@ Settings resolve_settings(const CommandLine& line, std::ostream& warnings,
 // nullptr for none. A name in the file that isn't a profile is a warning.
 const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostream& warnings,
                                              const std::filesystem::path& file = settings_file_name);
+
+// The machine's body: the tool-change options of `line`, else the Machine
+// section of `file`, else the defaults. A bad stored value is a warning.
+gcode::MachineBody resolve_body(const CommandLine& line, std::ostream& warnings,
+                                const std::filesystem::path& file = settings_file_name);
 
 }  // namespace ketrun::cli

@@ -4,6 +4,7 @@
 #include "cli/summary_json.h"
 #include "files/system_text.h"
 #include "gcode/summary.h"
+#include "processing/machine_run.h"
 #include "processing/run_jobs.h"
 
 #include <algorithm>
@@ -76,7 +77,12 @@ std::string pieces_after(const Job& job, std::uint32_t piece)
     return names.empty() ? "the tool change" : names;
 }
 
-void print_text(std::ostream& out, const Job& job, const JobSummary& s, double rapid_rate)
+bool has_tool_change(const Job& job)
+{
+    return std::any_of(job.pieces.begin(), job.pieces.end(), [](const Piece& p) { return p.slot == Slot::toolchange; });
+}
+
+void print_text(std::ostream& out, const Job& job, const JobSummary& s, double rapid_rate, std::string_view tool_zero)
 {
     const ShownUnits u = shown_units(s.units);
     out << system_text(job.output) << '\n';
@@ -101,6 +107,8 @@ void print_text(std::ostream& out, const Job& job, const JobSummary& s, double r
     out << "  rapid length  " << length(s.rapid_length, u) << '\n';
     out << "  time          " << duration(s.time) << " (rapids at " << number(rapid_rate, 0) << " mm/min)\n";
     out << "  tool changes  " << s.tool_changes << '\n';
+    if (!tool_zero.empty())
+        out << "  new tool      " << tool_zero << '\n';
     for (const Source& end : s.program_ends_before_last_piece)
         out << "  program end   " << slot_name(job.pieces[end.piece].slot) << " line " << end.line
             << ": the machine stops here; " << pieces_after(job, end.piece) << " never run\n";
@@ -117,17 +125,19 @@ void print_text(std::ostream& out, const Job& job, const JobSummary& s, double r
 
 }  // namespace
 
-int print_summaries(const CommandLine& line, const Settings& settings)
+int print_summaries(const CommandLine& line, const Settings& settings, const MachineProfile* machine,
+                    const MachineBody& body)
 {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     try {
         for (const std::string& main : line.mains) {
-            for (const Job& job : run_jobs(snapshot_for(main, line, settings))) {
+            for (const Job& job : run_jobs(snapshot_for(main, line, settings, machine, body))) {
                 const JobSummary summary = summarize_job(job, line.rapid_rate);
+                const std::string tool_zero = has_tool_change(job) ? tool_zero_text(machine, body) : std::string();
                 if (line.json)
-                    all.push_back(summary_json(job, summary));
+                    all.push_back(summary_json(job, summary, tool_zero));
                 else
-                    print_text(std::cout, job, summary, line.rapid_rate);
+                    print_text(std::cout, job, summary, line.rapid_rate, tool_zero);
             }
         }
     } catch (const std::exception& e) {

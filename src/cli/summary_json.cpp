@@ -35,7 +35,7 @@ json slot_of(const gcode::Job& job, gcode::Source source)
 
 }  // namespace
 
-json summary_json(const gcode::Job& job, const gcode::JobSummary& summary)
+json summary_json(const gcode::Job& job, const gcode::JobSummary& summary, std::string_view tool_zero)
 {
     json pieces = json::array();
     for (std::size_t i = 0; i < job.pieces.size(); ++i) {
@@ -53,8 +53,8 @@ json summary_json(const gcode::Job& job, const gcode::JobSummary& summary)
     json feed = nullptr;
     if (summary.feed)
         feed = {{"min", summary.feed->min}, {"max", summary.feed->max}};
-    return {{"output", system_text(job.output)},
-            {"pieces", pieces},
+    json result = {{"output", system_text(job.output)},
+                   {"pieces", pieces},
             {"lines", summary.lines},
             {"units", units_name(summary.units)},
             {"bounds_mm", bounds(summary.bounds)},
@@ -67,6 +67,9 @@ json summary_json(const gcode::Job& job, const gcode::JobSummary& summary)
             {"program_ends_before_last_piece", ends},
             {"warnings", warnings},
             {"warnings_total", summary.warnings.total()}};
+    if (!tool_zero.empty())
+        result["new_tool_zero"] = std::string(tool_zero);
+    return result;
 }
 
 }  // namespace ketrun::cli

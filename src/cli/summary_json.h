@@ -9,7 +9,9 @@
 namespace ketrun::cli {
 
 // Lengths in mm, time in seconds, feeds in mm/min; paths as given; line
-// numbers count from 1 in each piece's own file.
-nlohmann::ordered_json summary_json(const gcode::Job& job, const gcode::JobSummary& summary);
+// numbers count from 1 in each piece's own file. `tool_zero`, for a job with
+// a tool change: how the new tool gets its zero.
+nlohmann::ordered_json summary_json(const gcode::Job& job, const gcode::JobSummary& summary,
+                                    std::string_view tool_zero = {});
 
 }  // namespace ketrun::cli

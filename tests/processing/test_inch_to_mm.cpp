@@ -1,0 +1,142 @@
+// Inch jobs written in millimetres for firmware without a usable G20: the
+// lines as written (G21 for G20, lengths times 25.4 with four decimals, no
+// exponent, non-lengths as they were), and the toolpath the reader reads back
+// equal to the original's within 0.0001 mm, over arcs in centre and radius
+// form, long incremental runs and parameters.
+#include "gcode/job_reader.h"
+#include "processing/machine_fitter.h"
+#include "support/native_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ketrun {
+namespace {
+
+const gcode::MachineProfile& klipper() { return *gcode::find_machine_profile("klipper"); }
+
+struct Collected : gcode::MoveSink {
+    std::vector<gcode::Move> moves;
+    std::vector<double> dwells;
+    void move(const gcode::Move& m) override { moves.push_back(m); }
+    void dwell(double seconds, gcode::Source) override { dwells.push_back(seconds); }
+};
+
+Collected read(const std::string& program)
+{
+    Collected sink;
+    gcode::Job job;
+    job.pieces.push_back({gcode::Slot::main, {}, program});
+    const gcode::JobReading reading = gcode::read_job(job, sink);
+    EXPECT_EQ(reading.warnings.total(), 0u) << reading.warnings.kept().front().text << "\n" << program;
+    return sink;
+}
+
+double gap(const gcode::Point& a, const gcode::Point& b)
+{
+    return std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+}
+
+void expect_same_toolpath(const std::string& original, const std::string& fitted)
+{
+    const Collected a = read(original), b = read(fitted);
+    ASSERT_EQ(a.moves.size(), b.moves.size());
+    ASSERT_FALSE(a.moves.empty());
+    for (std::size_t i = 0; i < a.moves.size(); ++i) {
+        const gcode::Move &m = a.moves[i], &n = b.moves[i];
+        SCOPED_TRACE("move " + std::to_string(i + 1));
+        EXPECT_EQ(m.kind, n.kind);
+        EXPECT_LE(gap(m.end, n.end), 1e-4);
+        EXPECT_LE(std::fabs(m.feed - n.feed), 1e-4);
+        if (m.kind == gcode::MoveKind::arc) {
+            EXPECT_LE(gap(m.centre, n.centre), 1e-4);
+            EXPECT_EQ(m.clockwise, n.clockwise);
+            EXPECT_EQ(m.turns, n.turns);
+        }
+    }
+    EXPECT_EQ(a.dwells, b.dwells);
+}
+
+struct InchCase {
+    const char* name;
+    std::string input;
+    std::string fitted;  // empty: only the toolpath is compared
+};
+
+const std::vector<InchCase> inch_cases = {
+    {"lengths_and_feed_times_25_4",
+     "G20 G90\nG0 X1 Y2.5 Z0.25\nG1 Z-0.01 F5\nG4 P0.5\nM3 S12000\nG1 X-0.0000\n",
+     "G21 G90\nG0 X25.4000 Y63.5000 Z6.3500\nG1 Z-0.2540 F127.0000\nG4 P0.5\nM3 S12000\nG1 X0.0000\n"},
+    {"centre_arcs_in_every_plane",
+     "G20 G90 G91.1\nG0 X0 Y0 Z0\nF10\nG17 G2 X1 Y1 I0.5 J0.5\nG18 G3 X2 Z0.5 I0.5 K0.25\nG19 G2 Y2 Z0 J0.5 K-0.25\n", ""},
+    {"radius_arcs", "G20 G90\nG0 X0 Y0\nG1 F12.5\nG2 X1.2345 Y0.3333 R0.9\nG3 X0 Y0 R-1.7\n", ""},
+    {"inverse_time_feeds_stay", "G20 G93\nG1 X1 F30\nG94\nG1 X2 F6\n", "G21 G93\nG1 X25.4000 F30\nG94\nG1 X50.8000 F152.4000\n"},
+    {"values_of_parameters", "#1 = 0.2500 ( Safe Z )\n#2 = [#1 * -0.1]\nG20\nG0 Z#1\nG1 Z#2 F5\n",
+     ";#1 = 0.2500 ( Safe Z )\n;#2 = [#1 * -0.1]\nG21\nG0 Z6.3500\nG1 Z-0.6350 F127.0000\n"},
+    {"millimetre_lines_stay", "G21\nG0 X1.5\nG20\nG0 X1\nG21 G0 X3\n", "G21\nG0 X1.5\nG21\nG0 X25.4000\nG21 G0 X3\n"},
+};
+
+class InchToMillimetres : public ::testing::TestWithParam<InchCase> {};
+
+TEST_P(InchToMillimetres, WritesMillimetresAndKeepsTheToolpath)
+{
+    const InchCase& c = GetParam();
+    MachineFitter fitter(klipper(), ";");
+    const std::string fitted = testing::lf_text(fitter.fit_text(c.input, "MAIN", true));
+    if (!c.fitted.empty())
+        EXPECT_EQ(fitted, c.fitted);
+    EXPECT_EQ(fitted.find("G20"), std::string::npos);
+    for (std::size_t at = 0, end; at < fitted.size(); at = end + 1) {  // no exponent in the code
+        end = fitted.find('\n', at);
+        const std::string line = fitted.substr(at, end - at);
+        if (line.front() != ';')
+            EXPECT_EQ(line.find_first_of("eE"), std::string::npos) << line;
+    }
+    expect_same_toolpath(c.input, fitted);
+    EXPECT_GT(fitter.counts().inch_lines, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InchToMillimetres, ::testing::ValuesIn(inch_cases),
+                         [](const ::testing::TestParamInfo<InchCase>& info) { return info.param.name; });
+
+// 20,000 incremental moves: each rounded on its own, X would drift by 0.02 mm
+// and Y by 0.2 mm; carried from move to move, the position stays exact.
+TEST(InchToMillimetresRuns, IncrementalMovesDoNotDrift)
+{
+    std::string program = "G20 G91\nG1 F10\n";
+    for (int i = 0; i < 20000; ++i)
+        program += i % 2 ? "X0.00013 Y-0.00007\n" : "G1 X0.00013 Z0.00001\n";
+    MachineFitter fitter(klipper(), ";");
+    const std::string fitted = fitter.fit_text(program, "MAIN", true);
+    expect_same_toolpath(program, fitted);
+    EXPECT_EQ(fitter.counts().inch_lines, 20002u);  // and the feed's line
+}
+
+TEST(InchToMillimetresEntries, CountTheLinesWithThousandsApart)
+{
+    FitCounts counts;
+    counts.inch_lines = 1012;
+    EXPECT_EQ(fit_entries("Klipper", counts),
+              std::vector<std::string>{"Fitted for Klipper: converted 1,012 lines from inches to millimetres\n"});
+    counts.inch_lines = 1;
+    EXPECT_EQ(fit_entries("Marlin 2", counts),
+              std::vector<std::string>{"Fitted for Marlin 2: converted 1 line from inches to millimetres\n"});
+}
+
+// Only firmware without a usable G20 gets millimetres.
+TEST(InchToMillimetresProfiles, OnlyKlipperAndMarlin)
+{
+    for (const gcode::MachineProfile& p : gcode::machine_profiles()) {
+        MachineFitter fitter(p, ";");
+        const std::string fitted = testing::lf_text(fitter.fit_text("G20\nG0 X1\n", "MAIN", true));
+        const bool converts = p.id == "klipper" || p.id == "marlin";
+        EXPECT_EQ(fitted == "G21\nG0 X25.4000\n", converts) << p.id << ": " << fitted;
+        EXPECT_EQ(fitter.inch(), !converts) << p.id;
+    }
+}
+
+}  // namespace
+}  // namespace ketrun
