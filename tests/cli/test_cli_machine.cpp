@@ -6,6 +6,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <regex>
@@ -97,6 +98,21 @@ const std::vector<MachineCliCase> cases = {
      "ketrun-cli: --check and --summary don't go together\n" + usage},
     {"unknown_machine_is_a_usage_error", job, {"--machine", "grbl2", "m.ngc"}, 2, "",
      "ketrun-cli: --machine takes grbl, [^\n]*\n" + usage},
+    {"toolchange_height_of_zero", job, {"--machine", "grbl", "--toolchange-height", "0", "m.ngc"}, 2, "",
+     "ketrun-cli: --toolchange-height takes millimetres above zero: '0' is not above zero\n" + usage},
+    {"toolchange_height_not_a_number", job, {"--machine", "grbl", "--toolchange-height", "4O", "m.ngc"}, 2, "",
+     "ketrun-cli: --toolchange-height takes millimetres above zero: '4O' is not a number of millimetres\n" + usage},
+    {"touch_plate_below_zero", job, {"--machine", "grbl", "--touch-plate", "-1", "m.ngc"}, 2, "",
+     "ketrun-cli: --touch-plate takes the plate's thickness in millimetres, 0 or more: '-1' is below zero\n" + usage},
+    {"touch_plate_not_a_number", job, {"--machine", "grbl", "--touch-plate", "thin", "m.ngc"}, 2, "",
+     "ketrun-cli: --touch-plate takes [^\n]*'thin' is not a number of millimetres\n" + usage},
+    {"touch_plate_without_a_profile", job, {"--touch-plate", "20", "m.ngc"}, 2, "",
+     "ketrun-cli: --toolchange-height and --touch-plate need a machine profile: give --machine NAME, or choose one "
+     "in Ketrun\.ini\n"},
+    {"touch_plate_with_machine_none", job, {"--machine", "none", "--touch-plate", "20", "m.ngc"}, 2, "",
+     "ketrun-cli: --toolchange-height and --touch-plate go with a machine profile, and not with --check\n" + usage},
+    {"touch_plate_for_firmware_that_cant_probe", job,
+     {"-q", "--machine", "klipper", "--touch-plate", "20", "--clean", "c.ngc", "m.ngc"}, 0, "", ""},
 };
 
 class MachineCli : public ::testing::TestWithParam<MachineCliCase> {
@@ -137,6 +153,49 @@ TEST(MachineCliList, NamesEveryProfileAndNoneWithoutAFile)
     EXPECT_EQ(ids, expected);
     EXPECT_NE(out.find("Grbl 1.1"), std::string::npos);
     EXPECT_TRUE(work.names().empty());
+}
+
+TEST(MachineCliRun, TakesTheToolChangeFromTheOptionsOrKetrunIni)
+{
+    TempFolder work, capture;
+    write_file(work / "m.ngc", "G21\nG0 X1\n");
+    write_file(work / "c.ngc", "G1 X2 F10\n");
+    write_file(work / "Ketrun.ini", ini_with("grbl") + "toolchange_height = 30\ntouch_plate = 12.5\n");
+    CliResult result = run_cli({"-q", "--clean", "c.ngc", "m.ngc"}, work.path(), capture.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::string text = read_output(work / "m.gcode");
+    EXPECT_NE(text.find("G0 Z30 F300\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("G10 L20 P0 Z12.5\n"), std::string::npos) << text;
+    result = run_cli({"-q", "--toolchange-height", "45.5", "--touch-plate", "0", "--clean", "c.ngc", "m.ngc"},
+                     work.path(), capture.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    text = read_output(work / "m.gcode");
+    EXPECT_NE(text.find("G0 Z45.5 F300\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("G38.2"), std::string::npos) << text;
+}
+
+TEST(MachineCliRun, SummaryDescribesTheFileItWrites)
+{
+    TempFolder work, capture;
+    write_file(work / "m.ngc", piece);
+    write_file(work / "c.ngc", piece);
+    const std::vector<std::string> job_args = {"--machine", "klipper", "--touch-plate", "20", "--clean", "c.ngc", "m.ngc"};
+    std::vector<std::string> summary_args = {"--summary", "--json"};
+    summary_args.insert(summary_args.end(), job_args.begin(), job_args.end());
+    const CliResult of_job = run_cli(summary_args, work.path(), capture.path());
+    ASSERT_EQ(of_job.exit_status, 0) << of_job.err;
+    ASSERT_EQ(run_cli(job_args, work.path(), capture.path()).exit_status, 0);
+    const CliResult of_file = run_cli({"--summary", "--json", "--machine", "none", "m.gcode"}, work.path(), capture.path());
+    ASSERT_EQ(of_file.exit_status, 0) << of_file.err;
+    const auto figures = [](const std::string& out) {
+        nlohmann::ordered_json job = nlohmann::ordered_json::parse(out).at(0);
+        for (const char* differs : {"output", "pieces", "lines", "tool_changes", "warnings", "new_tool_zero"})
+            job.erase(differs);
+        return job;
+    };
+    EXPECT_EQ(figures(of_job.out), figures(of_file.out));
+    EXPECT_EQ(nlohmann::ordered_json::parse(of_job.out).at(0)["new_tool_zero"],
+              "the new tool must be set to the old one's zero by hand");
 }
 
 TEST(MachineCliRun, WritesTheProfilesBlockAndExtension)
