@@ -1,0 +1,81 @@
+// The tool-change height and the touch plate in Ketrun.ini's Machine
+// section: defaults without them, values written by hand read (bad ones a
+// warning and the default), and stored only once they differ from the
+// defaults, the rest of the file kept.
+#include "settings/machine_body_setting.h"
+
+#include "support/native_text.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ketrun {
+namespace {
+
+using testing::native_text;
+
+const std::string factory =
+    "[Default]\nextension = gcode\ncommentchar = ;\ntoolchange = M0 ==== TOOL CHANGE ====\nconcatenate = Yes\n\n"
+    "[User]\nextension = gcode\ncommentchar = ;\ntoolchange = M0\nconcatenate = Yes\n\n";
+
+struct BodyCase {
+    const char* name;
+    const char* file;  // nullptr: no file at all
+    double height, plate;
+    std::vector<const char*> warnings_have;
+};
+
+const std::vector<BodyCase> body_cases = {
+    {"no_file", nullptr, 40, 0, {}},
+    {"no_section", "", 40, 0, {}},
+    {"both_set", "[Machine]\nprofile = Grbl 1.1\ntoolchange_height = 25.5\ntouch_plate = 20\n", 25.5, 20, {}},
+    {"keys_in_any_case", "[Machine]\nToolChange_Height = 30\nTOUCH_PLATE = 0.5\n", 30, 0.5, {}},
+    {"zero_height", "[Machine]\ntoolchange_height = 0\n", 40, 0, {"'0' for toolchange_height in section 'Machine' is not above zero; using 40"}},
+    {"bad_values", "[Machine]\ntoolchange_height = high\ntouch_plate = -3\n", 40, 0,
+     {"'high' for toolchange_height in section 'Machine' is not a number of millimetres; using 40",
+      "'-3' for touch_plate in section 'Machine' is below zero; using 0"}},
+    {"not_finite", "[Machine]\ntoolchange_height = inf\ntouch_plate = nan\n", 40, 0,
+     {"is not a number of millimetres", "is not a number of millimetres"}},
+};
+
+class MachineBodyRead : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(MachineBodyRead, GivesTheValuesOrTheDefaults)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    const BodyCase& c = GetParam();
+    if (c.file)
+        testing::write_file(file, native_text(factory + c.file));
+    const MachineBodySetting setting = read_machine_body(file);
+    EXPECT_EQ(setting.body.toolchange_height, c.height);
+    EXPECT_EQ(setting.body.touch_plate, c.plate);
+    ASSERT_EQ(setting.warnings.size(), c.warnings_have.size());
+    for (std::size_t i = 0; i < c.warnings_have.size(); ++i)
+        EXPECT_NE(setting.warnings[i].find(c.warnings_have[i]), std::string::npos) << setting.warnings[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MachineBodyRead, ::testing::ValuesIn(body_cases),
+                         [](const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; });
+
+TEST(MachineBodyStore, WritesOnlyWhatDiffersFromTheDefaults)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    testing::write_file(file, native_text(factory));
+    store_machine_body({}, file);
+    EXPECT_EQ(testing::read_file(file), native_text(factory));
+
+    store_machine_body({40, 12.5, {}}, file);
+    EXPECT_EQ(testing::read_file(file), native_text(factory + "[Machine]\ntouch_plate = 12.5\n\n"));
+    // Back to the default: the key stays, with the default's value.
+    store_machine_body({35, 0, {}}, file);
+    EXPECT_EQ(testing::read_file(file), native_text(factory + "[Machine]\ntouch_plate = 0\ntoolchange_height = 35\n\n"));
+    EXPECT_EQ(read_machine_body(file).body, (gcode::MachineBody{35, 0, {}}));
+}
+
+}  // namespace
+}  // namespace ketrun
