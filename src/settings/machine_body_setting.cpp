@@ -50,6 +50,35 @@ double read_value(std::string_view key, double fallback, const std::filesystem::
     return fallback;
 }
 
+// Each motion key with its place in the settings.
+template <class Visit>
+void each_motion_value(gcode::MotionSettings& m, Visit visit)
+{
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        visit(max_rate_keys[axis], m.max_rate[axis], parse_positive);
+        visit(acceleration_keys[axis], m.acceleration[axis], parse_positive);
+    }
+    visit(junction_deviation_key, m.junction_deviation, parse_touch_plate);  // 0 or more
+    visit(arc_tolerance_key, m.arc_tolerance, parse_positive);
+}
+
+std::optional<gcode::MotionSettings> read_motion(const std::filesystem::path& file, std::vector<std::string>& warnings)
+{
+    gcode::MotionSettings motion;
+    bool any = false;
+    each_motion_value(motion, [&](std::string_view key, double& value, auto parse) {
+        try {
+            any = any || config_read_machine_value(key, file).has_value();
+        } catch (const std::exception&) {
+            return;  // read_value says why
+        }
+        value = read_value(key, value, file, parse, warnings);
+    });
+    if (!any)
+        return std::nullopt;
+    return motion;
+}
+
 }  // namespace
 
 std::optional<double> parse_toolchange_height(std::string_view text, std::string& why)
@@ -62,6 +91,11 @@ std::optional<double> parse_touch_plate(std::string_view text, std::string& why)
     return parse_length(text, true, why);
 }
 
+std::optional<double> parse_positive(std::string_view text, std::string& why)
+{
+    return parse_length(text, false, why);
+}
+
 MachineBodySetting read_machine_body(const std::filesystem::path& file)
 {
     MachineBodySetting setting;
@@ -71,6 +105,7 @@ MachineBodySetting read_machine_body(const std::filesystem::path& file)
     setting.body.toolchange_height = read_value(toolchange_height_key, gcode::default_toolchange_height, file,
                                                 parse_toolchange_height, setting.warnings);
     setting.body.touch_plate = read_value(touch_plate_key, 0, file, parse_touch_plate, setting.warnings);
+    setting.body.motion = read_motion(file, setting.warnings);
     return setting;
 }
 
@@ -82,6 +117,12 @@ void store_machine_body(const gcode::MachineBody& body, const std::filesystem::p
     };
     store(toolchange_height_key, body.toolchange_height, gcode::default_toolchange_height);
     store(touch_plate_key, body.touch_plate, 0);
+    if (!body.motion)
+        return;
+    gcode::MotionSettings motion = *body.motion;
+    each_motion_value(motion, [&file](std::string_view key, double& value, auto) {
+        config_save_machine_value(key, gcode::millimetre_text(value), file);
+    });
 }
 
 }  // namespace ketrun

@@ -1,5 +1,6 @@
 // The machine's body in Ketrun.ini's Machine section: the tool-change height
-// and the touch plate, each stored only once it differs from its default.
+// and the touch plate, each stored only once it differs from its default, and
+// the motion settings, stored only once they are set.
 #pragma once
 
 #include "gcode/machine_body.h"
@@ -14,6 +15,11 @@ namespace ketrun {
 
 inline constexpr std::string_view toolchange_height_key = "toolchange_height";
 inline constexpr std::string_view touch_plate_key = "touch_plate";
+// The motion settings, as Grbl numbers them: $110-$112, $120-$122, $11, $12.
+inline constexpr std::string_view max_rate_keys[] = {"max_rate_x", "max_rate_y", "max_rate_z"};
+inline constexpr std::string_view acceleration_keys[] = {"acceleration_x", "acceleration_y", "acceleration_z"};
+inline constexpr std::string_view junction_deviation_key = "junction_deviation";
+inline constexpr std::string_view arc_tolerance_key = "arc_tolerance";
 
 struct MachineBodySetting {
     gcode::MachineBody body;
@@ -21,16 +27,21 @@ struct MachineBodySetting {
 };
 
 // Reads the Machine section's values; a missing file, section or key is the
-// default, a bad value is a warning and the default. Never throws.
+// default, a bad value is a warning and the default. The motion settings are
+// there when any of their keys is (the others then Grbl's factory values).
+// Never throws.
 MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
 
 // Stores the values that differ from their defaults, and those already in
-// the file. Throws FileError or SettingsError as config_save does.
+// the file; the motion settings whole when they are set. Throws FileError or
+// SettingsError as config_save does.
 void store_machine_body(const gcode::MachineBody& body, const std::filesystem::path& file = settings_file_name);
 
 // A tool-change height must be above zero, a touch plate's thickness zero or
 // more: the value, or nothing with `why` set ("not a number", ...).
 std::optional<double> parse_toolchange_height(std::string_view text, std::string& why);
 std::optional<double> parse_touch_plate(std::string_view text, std::string& why);
+// A rate, an acceleration or the arc tolerance: above zero.
+std::optional<double> parse_positive(std::string_view text, std::string& why);
 
 }  // namespace ketrun

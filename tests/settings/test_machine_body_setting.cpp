@@ -77,5 +77,39 @@ TEST(MachineBodyStore, WritesOnlyWhatDiffersFromTheDefaults)
     EXPECT_EQ(read_machine_body(file).body, (gcode::MachineBody{35, 0, {}}));
 }
 
+TEST(MachineBodyMotion, AbsentUntilSetThenStoredWholeAndReadBack)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    testing::write_file(file, native_text(factory + "[Machine]\nprofile = Grbl 1.1\n"));
+    EXPECT_FALSE(read_machine_body(file).body.motion.has_value());
+
+    gcode::MotionSettings motion;
+    motion.max_rate = {8000, 8000, 500};
+    motion.acceleration = {500, 500, 50};
+    motion.junction_deviation = 0.02;
+    store_machine_body({40, 0, motion}, file);
+    const MachineBodySetting read = read_machine_body(file);
+    EXPECT_TRUE(read.warnings.empty());
+    EXPECT_EQ(read.body.motion, motion);
+}
+
+TEST(MachineBodyMotion, OneKeyByHandSetsIt_BadValuesWarn)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    testing::write_file(file, native_text(factory + "[Machine]\nmax_rate_z = 300\nacceleration_x = -5\njunction_deviation = 0\n"));
+    const MachineBodySetting read = read_machine_body(file);
+    gcode::MotionSettings expected;
+    expected.max_rate[2] = 300;
+    expected.junction_deviation = 0;
+    ASSERT_TRUE(read.body.motion.has_value());
+    EXPECT_EQ(*read.body.motion, expected);
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_NE(read.warnings[0].find("'-5' for acceleration_x in section 'Machine' is not above zero; using 10"),
+              std::string::npos)
+        << read.warnings[0];
+}
+
 }  // namespace
 }  // namespace ketrun
