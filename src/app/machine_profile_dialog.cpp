@@ -1,9 +1,17 @@
 #include "app/machine_profile_dialog.h"
 
+#include "app/motion_fields.h"
+#include "app/number_field.h"
+#include "app/toolchange_fields.h"
+
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ketrun {
 namespace {
@@ -41,10 +49,30 @@ int row_of(const gcode::MachineProfile* profile)
     return 0;
 }
 
+// Red text under the fields, shown while OK is refused.
+QLabel* problems_label(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("problems"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette look = label->palette();
+    look.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    label->setPalette(look);
+    label->hide();
+    return label;
+}
+
 }  // namespace
 
-MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current, QWidget* parent)
-    : QDialog(parent), list_(new QListWidget(this))
+MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current, const gcode::MachineBody& body,
+                                           QWidget* parent)
+    : QDialog(parent),
+      list_(new QListWidget(this)),
+      toolchange_(new ToolChangeFields(body, this)),
+      motion_(new MotionFields(body.motion, this)),
+      problems_(problems_label(this)),
+      body_(body)
 {
     setWindowTitle(QStringLiteral("Machine Profile"));
     auto* intro = new QLabel(QStringLiteral("Choose the firmware of your machine. Its profile sets the extension, the "
@@ -56,15 +84,22 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     list_->setAccessibleName(QStringLiteral("Machine profiles"));
     add_rows(*list_);
     list_->setCurrentRow(row_of(current));
+    toolchange_->set_profile(current);
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { toolchange_->set_profile(chosen()); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    auto* body_parts = new QHBoxLayout;
+    body_parts->addWidget(toolchange_, 0, Qt::AlignTop);
+    body_parts->addWidget(motion_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
-    layout->addWidget(list_);
+    layout->addWidget(list_, 1);
+    layout->addLayout(body_parts);
+    layout->addWidget(problems_);
     layout->addWidget(buttons);
-    resize(760, 320);
+    resize(940, 600);
 }
 
 const gcode::MachineProfile* MachineProfileDialog::chosen() const
@@ -74,13 +109,38 @@ const gcode::MachineProfile* MachineProfileDialog::chosen() const
     return index < 0 ? nullptr : &gcode::machine_profiles()[static_cast<std::size_t>(index)];
 }
 
-std::optional<const gcode::MachineProfile*> MachineProfileDialog::choose(const gcode::MachineProfile* current,
-                                                                         QWidget* parent)
+MachineChoice MachineProfileDialog::choice() const
 {
-    MachineProfileDialog dialog(current, parent);
+    return {chosen(), body_};
+}
+
+void MachineProfileDialog::accept()
+{
+    gcode::MachineBody body = body_;
+    QStringList problems;
+    toolchange_->read(body, problems);
+    body.motion = motion_->read(problems);
+    if (!problems.isEmpty()) {
+        problems_->setText(problems.join(u'\n'));
+        problems_->show();
+        const QList<QLineEdit*> fields = findChildren<QLineEdit*>();
+        const auto bad = std::find_if(fields.begin(), fields.end(), [](QLineEdit* field) { return is_marked(*field); });
+        if (bad != fields.end())
+            (*bad)->setFocus();
+        return;
+    }
+    problems_->hide();
+    body_ = body;
+    QDialog::accept();
+}
+
+std::optional<MachineChoice> MachineProfileDialog::choose(const gcode::MachineProfile* current,
+                                                          const gcode::MachineBody& body, QWidget* parent)
+{
+    MachineProfileDialog dialog(current, body, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.chosen();
+    return dialog.choice();
 }
 
 QString machine_status_text(const gcode::MachineProfile* profile)

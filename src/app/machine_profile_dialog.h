@@ -1,9 +1,11 @@
 // The "Machine Profile" dialog: "None" and every machine profile, one line
-// each on what it sets, the current one selected. It only chooses; the main
-// window applies the choice (its Change... commands, the Machine section of
-// Ketrun.ini, the status bar).
+// each on what it sets, the current one selected; under the list the
+// machine's body: the tool change and the motion settings. It only chooses;
+// the main window applies the choice (its Change... commands, the Machine
+// section of Ketrun.ini, the status bar, what Start reads).
 #pragma once
 
+#include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
 
 #include <QDialog>
@@ -11,27 +13,49 @@
 
 #include <optional>
 
+class QLabel;
 class QListWidget;
 
 namespace ketrun {
+
+class MotionFields;
+class ToolChangeFields;
+
+struct MachineChoice {
+    const gcode::MachineProfile* profile = nullptr;  // nullptr: None
+    gcode::MachineBody body;
+    friend bool operator==(const MachineChoice&, const MachineChoice&) = default;
+};
 
 class MachineProfileDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `current`: the profile in use, nullptr for None.
-    explicit MachineProfileDialog(const gcode::MachineProfile* current, QWidget* parent = nullptr);
+    // `current`: the profile in use, nullptr for None; `body`: the one in use.
+    explicit MachineProfileDialog(const gcode::MachineProfile* current, const gcode::MachineBody& body = {},
+                                  QWidget* parent = nullptr);
 
     // The profile selected in the list; nullptr for None.
     const gcode::MachineProfile* chosen() const;
+    // The profile selected and the body as OK took it from the fields (the
+    // body the dialog opened with until then).
+    MachineChoice choice() const;
 
-    // Opens the dialog modally. Returns the profile chosen (nullptr for
-    // None), or nothing when the dialog was cancelled.
-    static std::optional<const gcode::MachineProfile*> choose(const gcode::MachineProfile* current,
-                                                              QWidget* parent = nullptr);
+    // Closes the dialog only when every field holds a good value; otherwise
+    // the bad fields are marked and a message under them says why.
+    void accept() override;
+
+    // Opens the dialog modally. Returns the profile and the body chosen, or
+    // nothing when the dialog was cancelled.
+    static std::optional<MachineChoice> choose(const gcode::MachineProfile* current, const gcode::MachineBody& body,
+                                               QWidget* parent = nullptr);
 
 private:
     QListWidget* list_;
+    ToolChangeFields* toolchange_;
+    MotionFields* motion_;
+    QLabel* problems_;
+    gcode::MachineBody body_;
 };
 
 // "Machine: Grbl 1.1", or "Machine: None", for the main window's status bar.

@@ -3,6 +3,7 @@
 // change and the Start command reads.
 #pragma once
 
+#include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
 #include "processing/log_sink.h"
 #include "processing/processing_run.h"
@@ -61,6 +62,8 @@ public:
     void machine_profile();
     // The machine profile Start fits and checks the job for; nullptr: none.
     void set_machine(const gcode::MachineProfile* profile);
+    // The machine's body (tool change, motion settings) Start and the preview read.
+    void set_body(const gcode::MachineBody& body);
     void exit_program();
 
     // Appends `entry`, in the system's encoding, to the message list.
@@ -160,6 +163,7 @@ private:
     QAction* clear_actions_[5] = {};  // "Clear" of each file slot, in slot order
     QString last_folder_;  // the folder of the file chosen last in this run
     const gcode::MachineProfile* machine_ = nullptr;
+    gcode::MachineBody body_;
     QLabel* machine_label_ = nullptr;  // in the status bar: "Machine: Grbl 1.1"
 };
 

@@ -9,6 +9,7 @@
 #include "app/preview/show_preview.h"
 #include "app/text_conversion.h"
 #include "app/widget_looks.h"
+#include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 
 #include <QApplication>
@@ -66,19 +67,23 @@ void MainWindow::change_setting(const SettingRow& setting, const QString& value)
 }
 
 // A profile sets the three values as the Change... commands would; its name
-// goes to the Machine section and the status bar.
+// goes to the Machine section and the status bar, the body beside it.
 void MainWindow::machine_profile()
 {
-    const std::optional<const gcode::MachineProfile*> chosen = MachineProfileDialog::choose(machine_, this);
+    const std::optional<MachineChoice> chosen = MachineProfileDialog::choose(machine_, body_, this);
     if (!chosen)
         return;
-    if (const gcode::MachineProfile* profile = *chosen) {
+    if (const gcode::MachineProfile* profile = chosen->profile) {
         const std::string_view values[] = {profile->extension, profile->commentchar, profile->toolchange};
         for (std::size_t i = 0; i < std::size(values); ++i)
             change_setting(setting_rows[i], QString::fromLocal8Bit(values[i].data(), static_cast<qsizetype>(values[i].size())));
     }
-    run_command([&] { store_machine_setting(*chosen); });
-    set_machine(*chosen);
+    run_command([&] {
+        store_machine_setting(chosen->profile);
+        store_machine_body(chosen->body);
+    });
+    set_machine(chosen->profile);
+    set_body(chosen->body);
 }
 
 void MainWindow::set_machine(const gcode::MachineProfile* profile)
@@ -89,6 +94,11 @@ void MainWindow::set_machine(const gcode::MachineProfile* profile)
     if (!machine_label_)
         create_status_bar();
     machine_label_->setText(machine_status_text(profile));
+}
+
+void MainWindow::set_body(const gcode::MachineBody& body)
+{
+    body_ = body;
 }
 
 void MainWindow::check_box()
@@ -164,6 +174,7 @@ RunSnapshot MainWindow::snapshot() const
     run.toolchange = to_local(cod->text());
     run.concatenate = checkb->isChecked();
     run.machine = machine_;
+    run.body = body_;
     return run;
 }
 

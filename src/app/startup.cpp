@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/tooltips.h"
+#include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 #include "settings/settings_file.h"
 
@@ -43,6 +44,12 @@ std::unique_ptr<MainWindow> start_up(const QStringList& files)
     window->set_machine(machine.profile);
     if (!machine.warning.empty() && problems.empty())  // a file that can't be read is reported once, above
         window->log(machine.warning + "\n");
+    const MachineBodySetting body = read_machine_body();
+    window->set_body(body.body);
+    if (problems.empty()) {
+        for (const std::string& warning : body.warnings)
+            window->log(warning + "\n");
+    }
     window->open_files(files);
     window->show();
     return window;

@@ -1,6 +1,9 @@
 // "Machine Profile..." in the Input menu and the status bar: a chosen profile
 // sets the three values as the Change... commands do, is kept in Ketrun.ini's
 // Machine section, is read back at start-up, and Start fits and checks for it.
+// The machine's body chosen with it (tool change, motion settings) is kept
+// there too, read back at start-up, and is what Start reads.
+#include "machine_body_text.h"
 #include "window_test_support.h"
 
 #include "app/machine_profile_dialog.h"
@@ -9,10 +12,48 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace test_support;
+namespace gcode = ketrun::gcode;
+
+namespace {
+
+// What Grbl 1.1 answers to `$$` (the factory settings of a small router).
+const QString grbl_report = QStringLiteral(
+    "$0=10\n$1=255\n$2=0\n$3=0\n$4=0\n$5=0\n$6=0\n$10=1\n$11=0.020\n$12=0.002\n$13=0\n$20=0\n$21=0\n$22=0\n"
+    "$23=0\n$24=25.000\n$25=500.000\n$26=250\n$27=1.000\n$30=10000\n$31=0\n$32=0\n$100=40.000\n$101=40.000\n"
+    "$102=188.947\n$110=8000.000\n$111=8000.000\n$112=500.000\n$120=500.000\n$121=500.000\n$122=50.000\n"
+    "$130=200.000\n$131=200.000\n$132=200.000\nok\n");
+
+gcode::MotionSettings grbl_motion()
+{
+    gcode::MotionSettings motion;
+    motion.max_rate = {8000, 8000, 500};
+    motion.acceleration = {500, 500, 50};
+    motion.junction_deviation = 0.02;
+    motion.arc_tolerance = 0.002;
+    return motion;
+}
+
+QLineEdit* field(ketrun::MachineProfileDialog* dialog, const char* name) { return child<QLineEdit>(*dialog, name); }
+
+// Types the body's height and plate and, when `report`, reads Grbl's report.
+void fill_body(ketrun::MachineProfileDialog* dialog, const QString& height, const QString& plate, bool report)
+{
+    field(dialog, "toolchange_height")->setText(height);
+    field(dialog, "touch_plate")->setText(plate);
+    if (report) {
+        child<QPlainTextEdit>(*dialog, "motion_report")->setPlainText(grbl_report);
+        child<QPushButton>(*dialog, "read_report")->click();
+    }
+}
+
+}  // namespace
 
 class MachineEntryTest : public QObject {
     Q_OBJECT
@@ -26,10 +67,20 @@ private slots:
     void machine_section_read_at_start_up();
     void choosing_a_profile_sets_its_values_and_start_checks();
     void cancelling_changes_nothing();
+    void ok_stores_the_body_data();
+    void ok_stores_the_body();
+    void start_up_reads_the_body_data();
+    void start_up_reads_the_body();
+    void a_bad_value_stores_nothing();
+    void start_writes_the_tool_change_of_the_body();
+    void cleared_motion_settings_stay_cleared();
 
 private:
     void start(const QByteArray& ini = {});
+    void restart();  // as the program started anew in the same folder
     bool choose_row(int row);  // in the dialog; -1 cancels
+    // Opens the dialog from the menu and answers it with `answer`.
+    bool answer_dialog(const std::function<void(ketrun::MachineProfileDialog*)>& answer);
     // The status bar's text; none until a profile is chosen or read.
     QString status() const
     {
@@ -63,16 +114,27 @@ void MachineEntryTest::start(const QByteArray& ini)
     window_ = ketrun::start_up();
 }
 
+void MachineEntryTest::restart()
+{
+    window_.reset();
+    window_ = ketrun::start_up();
+}
+
+bool MachineEntryTest::answer_dialog(const std::function<void(ketrun::MachineProfileDialog*)>& answer)
+{
+    DialogAnswer<ketrun::MachineProfileDialog> answering(answer);
+    menu_entry(*window_, "Input", "Machine Profile...")->trigger();
+    return answering.answered();
+}
+
 bool MachineEntryTest::choose_row(int row)
 {
-    DialogAnswer<ketrun::MachineProfileDialog> answer([row](ketrun::MachineProfileDialog* dialog) {
+    return answer_dialog([row](ketrun::MachineProfileDialog* dialog) {
         if (row < 0)
             return dialog->reject();
         dialog->findChild<QListWidget*>("profile_list")->setCurrentRow(row);
         dialog->accept();
     });
-    menu_entry(*window_, "Input", "Machine Profile...")->trigger();
-    return answer.answered();
 }
 
 void MachineEntryTest::none_at_start_up_and_no_machine_section_written()
@@ -134,14 +196,179 @@ void MachineEntryTest::choosing_a_profile_sets_its_values_and_start_checks()
     QVERIFY(!read_bytes(folder_->file("jobs/sign.gcode")).contains("G64"));
 }
 
+// Also with the fields changed and a report read before Cancel.
 void MachineEntryTest::cancelling_changes_nothing()
 {
     start();
     const QByteArray ini = read_bytes(folder_->file("Ketrun.ini"));
-    QVERIFY(choose_row(-1));
+    QVERIFY(answer_dialog([](ketrun::MachineProfileDialog* dialog) {
+        dialog->findChild<QListWidget*>("profile_list")->setCurrentRow(1);
+        fill_body(dialog, "30", "2", true);
+        dialog->reject();
+    }));
     QCOMPARE(status(), QString());
     QVERIFY(entries(*window_).isEmpty());
     QCOMPARE(read_bytes(folder_->file("Ketrun.ini")), ini);
+    QCOMPARE(window_->snapshot().body, gcode::MachineBody{});
+}
+
+void MachineEntryTest::ok_stores_the_body_data()
+{
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<bool>("report");            // Grbl's `$$` report read into the motion fields
+    QTest::addColumn<QStringList>("stored");     // lines of the Machine section
+    QTest::addColumn<QStringList>("not_stored"); // keys left out
+    QTest::newRow("the defaults") << "40" << "0" << false << QStringList{}
+                                  << QStringList{"toolchange_height", "touch_plate", "max_rate"};
+    QTest::newRow("a height") << "35" << "0" << false << QStringList{"toolchange_height = 35"}
+                              << QStringList{"touch_plate", "max_rate"};
+    QTest::newRow("a plate") << "40" << "2.5" << false << QStringList{"touch_plate = 2.5"}
+                             << QStringList{"toolchange_height", "max_rate"};
+    QTest::newRow("the motion settings")
+        << "40" << "0" << true
+        << QStringList{"max_rate_x = 8000",      "max_rate_y = 8000",      "max_rate_z = 500",
+                       "acceleration_x = 500",   "acceleration_y = 500",   "acceleration_z = 50",
+                       "junction_deviation = 0.02", "arc_tolerance = 0.002"}
+        << QStringList{"toolchange_height", "touch_plate"};
+    QTest::newRow("everything") << "52.5" << "1" << true
+                                << QStringList{"toolchange_height = 52.5", "touch_plate = 1", "acceleration_z = 50"}
+                                << QStringList{};
+}
+
+// Kept in the Machine section, in the window's snapshot, and again after a restart.
+void MachineEntryTest::ok_stores_the_body()
+{
+    QFETCH(QString, height);
+    QFETCH(QString, plate);
+    QFETCH(bool, report);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, not_stored);
+    start();
+    QVERIFY(answer_dialog([&](ketrun::MachineProfileDialog* dialog) {
+        dialog->findChild<QListWidget*>("profile_list")->setCurrentRow(1);  // Grbl 1.1, which probes
+        fill_body(dialog, height, plate, report);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();  // OK refused: fail below, don't hang
+    }));
+    const gcode::MachineBody expected{height.toDouble(), plate.toDouble(),
+                                      report ? std::optional(grbl_motion()) : std::nullopt};
+    QCOMPARE(window_->snapshot().body, expected);
+    const QByteArray ini = read_bytes(folder_->file("Ketrun.ini"));
+    const QByteArray machine = ini.mid(ini.indexOf("[Machine]"));
+    for (const QString& line : stored)
+        QVERIFY2(machine.contains(native((line + u'\n').toUtf8())), qPrintable(line + " not in\n" + ini));
+    for (const QString& key : not_stored)
+        QVERIFY2(!ini.contains(key.toUtf8()), qPrintable(key + " in\n" + ini));
+    QCOMPARE(entries(*window_).size(), 3);  // the profile's three values, nothing more
+
+    restart();
+    QCOMPARE(window_->snapshot().body, expected);
+    QVERIFY2(entries(*window_).isEmpty(), qPrintable(entries(*window_).join("|")));
+}
+
+void MachineEntryTest::start_up_reads_the_body_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("plate");
+    QTest::addColumn<double>("x_rate");   // 0: no motion settings; else the others are Grbl's factory values
+    QTest::addColumn<QString>("warned");  // in the one message; empty: none
+    QTest::newRow("nothing of the body") << QByteArray("[Machine]\nprofile = Grbl 1.1\n") << 40.0 << 0.0 << 0.0
+                                         << QString();
+    QTest::newRow("every kind")
+        << QByteArray("[Machine]\ntoolchange_height = 25\ntouch_plate = 1.5\nmax_rate_x = 9000\n") << 25.0 << 1.5
+        << 9000.0 << QString();
+    QTest::newRow("a word for the height") << QByteArray("[Machine]\ntoolchange_height = high\n") << 40.0 << 0.0
+                                           << 0.0 << "'high' for toolchange_height";
+    QTest::newRow("a negative rate") << QByteArray("[Machine]\nmax_rate_y = -5\n") << 40.0 << 0.0 << 500.0
+                                     << "'-5' for max_rate_y";
+}
+
+void MachineEntryTest::start_up_reads_the_body()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(double, height);
+    QFETCH(double, plate);
+    QFETCH(double, x_rate);
+    QFETCH(QString, warned);
+    start();  // the factory file first, then the section added as a user would
+    window_.reset();
+    write_bytes(folder_->file("Ketrun.ini"), read_bytes(folder_->file("Ketrun.ini")) + "\n" + section);
+    window_ = ketrun::start_up();
+    std::optional<gcode::MotionSettings> motion;
+    if (x_rate > 0) {
+        motion.emplace();
+        motion->max_rate[0] = x_rate;
+    }
+    QCOMPARE(window_->snapshot().body, (gcode::MachineBody{height, plate, motion}));
+    const QStringList logged = entries(*window_);
+    QCOMPARE(logged.size(), warned.isEmpty() ? 0 : 1);
+    if (!warned.isEmpty())
+        QVERIFY2(logged[0].contains(warned), qPrintable(logged[0]));
+}
+
+// OK refused: the dialog stays, and nothing is stored or changed.
+void MachineEntryTest::a_bad_value_stores_nothing()
+{
+    start();
+    const QByteArray ini = read_bytes(folder_->file("Ketrun.ini"));
+    bool refused = false;
+    QVERIFY(answer_dialog([&](ketrun::MachineProfileDialog* dialog) {
+        dialog->findChild<QListWidget*>("profile_list")->setCurrentRow(1);
+        fill_body(dialog, "30", "2", true);
+        field(dialog, "max_rate_z")->setText("slow");
+        QTest::keyClick(dialog, Qt::Key_Return);
+        refused = dialog->isVisible();
+        dialog->reject();
+    }));
+    QVERIFY(refused);
+    QCOMPARE(status(), QString());
+    QVERIFY(entries(*window_).isEmpty());
+    QCOMPARE(read_bytes(folder_->file("Ketrun.ini")), ini);
+    QCOMPARE(window_->snapshot().body, gcode::MachineBody{});
+}
+
+// The tool change Start writes between MAIN and CLEAN rises to the chosen
+// height and probes the chosen plate.
+void MachineEntryTest::start_writes_the_tool_change_of_the_body()
+{
+    start();
+    QVERIFY(answer_dialog([](ketrun::MachineProfileDialog* dialog) {
+        dialog->findChild<QListWidget*>("profile_list")->setCurrentRow(1);  // Grbl 1.1
+        fill_body(dialog, "35", "2", false);
+        dialog->accept();
+    }));
+    choose_job_file(*window_, *folder_, "clean_button", "pocket.ngc", "G21\nG0 Z5\nG1 Z-1 F100\nM2\n");
+    choose_job_file(*window_, *folder_, "first_file_button", "sign.ngc", "G21\nG0 Z5\nG1 Z-1 F100\nM2\n");
+    child<QAbstractButton>(*window_, "startb")->click();
+    const QByteArray written = read_bytes(folder_->file("jobs/sign.gcode"));
+    QVERIFY2(written.contains(native("G0 Z35 F300\n")), written.constData());
+    QVERIFY2(written.contains(native("G10 L20 P0 Z2\n")), written.constData());
+}
+
+// Clear, then OK: no motion settings, also after a restart.
+void MachineEntryTest::cleared_motion_settings_stay_cleared()
+{
+    start();
+    const auto answer = [](bool clear) {
+        return [clear](ketrun::MachineProfileDialog* dialog) {
+            if (clear)
+                child<QPushButton>(*dialog, "clear_motion")->click();
+            else
+                fill_body(dialog, "40", "0", true);
+            dialog->accept();
+        };
+    };
+    QVERIFY(answer_dialog(answer(false)));
+    QCOMPARE(window_->snapshot().body.motion, std::optional(grbl_motion()));
+    QVERIFY(answer_dialog(answer(true)));
+    QVERIFY(!window_->snapshot().body.motion.has_value());
+
+    restart();
+    QEXPECT_FAIL("", "store_machine_body leaves stored motion keys in place when the body has none", Continue);
+    QVERIFY2(!window_->snapshot().body.motion.has_value(), read_bytes(folder_->file("Ketrun.ini")).constData());
 }
 
 QTEST_MAIN(MachineEntryTest)

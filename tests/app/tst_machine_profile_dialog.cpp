@@ -1,14 +1,24 @@
 // The "Machine Profile" dialog: a line for None and for each profile with
 // what it sets, the profile in use selected, and what OK, a double click and
-// Cancel give back; the status bar's text.
+// Cancel give back; the machine's body under the list: the tool change, whose
+// touch plate is open only where the firmware probes from a file, and the
+// motion settings, typed or read from a pasted `$$` report, every value
+// checked on OK; the status bar's text.
+#include "machine_body_text.h"
 #include "window_test_support.h"
 
 #include "app/machine_profile_dialog.h"
 
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace test_support;
+using ketrun::MachineChoice;
 using ketrun::MachineProfileDialog;
 namespace gcode = ketrun::gcode;
 
@@ -24,13 +34,66 @@ private slots:
     void gives_back_the_choice_data();
     void gives_back_the_choice();
     void status_bar_text();
+
+    void shows_the_body_in_use_data();
+    void shows_the_body_in_use();
+    void touch_plate_open_only_where_the_firmware_probes_data();
+    void touch_plate_open_only_where_the_firmware_probes();
+    void reads_grbls_report_into_the_fields();
+    void report_lines_not_taken_are_named_data();
+    void report_lines_not_taken_are_named();
+    void ok_checks_every_value_data();
+    void ok_checks_every_value();
+    void clear_leaves_no_motion_settings();
+    void every_control_has_a_name();
 };
 
 namespace {
 
+// What Grbl 1.1 answers to `$$`, as a sender shows it.
+const QString grbl_report = QStringLiteral(
+    "$0=10\n$1=255\n$2=0\n$3=0\n$4=0\n$5=0\n$6=0\n$10=1\n$11=0.020\n$12=0.002\n$13=0\n$20=0\n$21=0\n$22=0\n"
+    "$23=0\n$24=25.000\n$25=500.000\n$26=250\n$27=1.000\n$30=10000\n$31=0\n$32=0\n$100=40.000\n$101=40.000\n"
+    "$102=188.947\n$110=8000.000\n$111=8000.000\n$112=500.000\n$120=500.000\n$121=500.000\n$122=50.000\n"
+    "$130=200.000\n$131=200.000\n$132=200.000\nok\n");
+
+// The motion fields' names, in the order of the texts the tests give them.
+const char* const motion_keys[] = {"max_rate_x",     "max_rate_y",     "max_rate_z",         "acceleration_x",
+                                   "acceleration_y", "acceleration_z", "junction_deviation", "arc_tolerance"};
+
 const gcode::MachineProfile* profile(const char* id) { return gcode::find_machine_profile(id); }
 
 QListWidget* list_of(QWidget* dialog) { return child<QListWidget>(*dialog, QStringLiteral("profile_list")); }
+
+QLineEdit* field(QWidget* dialog, const QString& name) { return child<QLineEdit>(*dialog, name); }
+
+// The eight motion fields' texts, joined by spaces.
+QString motion_texts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const char* key : motion_keys)
+        texts << field(dialog, key)->text();
+    return texts.join(u' ');
+}
+
+// A body with every value away from its default.
+gcode::MachineBody set_body()
+{
+    gcode::MotionSettings motion;
+    motion.max_rate = {3000, 2500, 600};
+    motion.acceleration = {200, 150, 40};
+    motion.junction_deviation = 0.05;
+    motion.arc_tolerance = 0.004;
+    return {25, 1.5, motion};
+}
+
+bool is_marked(QWidget* field) { return field->property("bad_value").toBool(); }
+
+QString accessible_name(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
 
 }  // namespace
 
@@ -89,6 +152,7 @@ void MachineProfileDialogTest::gives_back_the_choice_data()
     QTest::newRow("cancel") << QStringLiteral("FluidNC") << QStringLiteral("cancel") << QStringLiteral("cancelled");
 }
 
+// The body comes back as it went in when no field was touched.
 void MachineProfileDialogTest::gives_back_the_choice()
 {
     QFETCH(QString, pick);
@@ -111,19 +175,242 @@ void MachineProfileDialogTest::gives_back_the_choice()
             QTest::keyClick(dialog, Qt::Key_Escape);
         }
     });
-    const auto result = MachineProfileDialog::choose(profile("grbl"));
+    const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
     QVERIFY(answering.answered());
     if (chosen == u"cancelled")
         QVERIFY(!result.has_value());
     else
-        QCOMPARE(result, std::optional<const gcode::MachineProfile*>(chosen == u"none" ? nullptr
-                                                                                          : profile(chosen.toUtf8().constData())));
+        QCOMPARE(result, std::optional<MachineChoice>(MachineChoice{
+                             chosen == u"none" ? nullptr : profile(chosen.toUtf8().constData()), set_body()}));
 }
 
 void MachineProfileDialogTest::status_bar_text()
 {
     QCOMPARE(ketrun::machine_status_text(profile("grbl")), QStringLiteral("Machine: Grbl 1.1"));
     QCOMPARE(ketrun::machine_status_text(nullptr), QStringLiteral("Machine: None"));
+}
+
+void MachineProfileDialogTest::shows_the_body_in_use_data()
+{
+    QTest::addColumn<bool>("set");  // the body of set_body(), or the defaults
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("plate");
+    QTest::addColumn<QString>("motion");  // the eight fields, as motion_texts() joins them
+    QTest::newRow("defaults") << false << "40" << "0" << "       ";
+    QTest::newRow("every value set") << true << "25" << "1.5" << "3000 2500 600 200 150 40 0.05 0.004";
+}
+
+void MachineProfileDialogTest::shows_the_body_in_use()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, height);
+    QFETCH(QString, plate);
+    QFETCH(QString, motion);
+    MachineProfileDialog dialog(profile("grbl"), set ? set_body() : gcode::MachineBody{});
+    QCOMPARE(field(&dialog, "toolchange_height")->text(), height);
+    QCOMPARE(field(&dialog, "touch_plate")->text(), plate);
+    QCOMPARE(motion_texts(&dialog), motion);
+}
+
+void MachineProfileDialogTest::touch_plate_open_only_where_the_firmware_probes_data()
+{
+    QTest::addColumn<QString>("current");  // the profile the dialog opens with; "none"
+    QTest::addColumn<QStringList>("picks");  // the lines selected after it, in turn
+    QTest::addColumn<QStringList>("tooltips");  // for each, the start of the plate's tooltip when closed; empty: open
+    const QString marlin = QStringLiteral("Marlin 2 can't probe from a file: the tool change only pauses; set the new "
+                                          "tool to the old one's zero by hand");
+    const QString none = QStringLiteral("Without a profile the tool change is the fixed block");
+    QTest::newRow("from grbl through the printers") << "grbl"
+        << QStringList{"Grbl 1.1", "Marlin 2", "Klipper", "Smoothieware", "grblHAL", "RepRapFirmware", "LinuxCNC"}
+        << QStringList{"", marlin, "Klipper can't probe from a file", "Smoothieware can't probe from a file", "", "",
+                       ""};
+    QTest::newRow("opened on marlin, then fluidnc") << "marlin" << QStringList{"Marlin 2", "FluidNC"}
+                                                    << QStringList{marlin, ""};
+    QTest::newRow("none and back") << "none" << QStringList{"None", "Grbl 1.1", "None"} << QStringList{none, "", none};
+}
+
+void MachineProfileDialogTest::touch_plate_open_only_where_the_firmware_probes()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, picks);
+    QFETCH(QStringList, tooltips);
+    MachineProfileDialog dialog(profile(current.toUtf8().constData()), set_body());
+    QListWidget* list = list_of(&dialog);
+    QLineEdit* plate = field(&dialog, "touch_plate");
+    const auto* note = child<QLabel>(dialog, "touch_plate_note");
+    for (qsizetype i = 0; i < picks.size(); ++i) {
+        const QList<QListWidgetItem*> rows = list->findItems(picks[i] + QStringLiteral(" \u2014"), Qt::MatchStartsWith);
+        QCOMPARE(rows.size(), 1);
+        list->setCurrentItem(rows.front());
+        QCOMPARE(plate->isEnabled(), tooltips[i].isEmpty());
+        QCOMPARE(plate->text(), QStringLiteral("1.5"));  // kept while closed
+        if (tooltips[i].isEmpty()) {
+            QVERIFY2(plate->toolTip().contains(QStringLiteral("thickness")), qPrintable(plate->toolTip()));
+            QVERIFY(note->isHidden());
+        } else {
+            QVERIFY2(plate->toolTip().startsWith(tooltips[i]), qPrintable(picks[i] + ": " + plate->toolTip()));
+            QCOMPARE(plate->accessibleDescription(), plate->toolTip());
+            QCOMPARE(note->text(), plate->toolTip() + u'.');  // said under the field as well
+            QVERIFY(!note->isHidden());
+        }
+    }
+}
+
+void MachineProfileDialogTest::reads_grbls_report_into_the_fields()
+{
+    DialogAnswer<MachineProfileDialog> answering([](MachineProfileDialog* dialog) {
+        child<QPlainTextEdit>(*dialog, "motion_report")->setPlainText(grbl_report);
+        QTest::mouseClick(child<QPushButton>(*dialog, "read_report"), Qt::LeftButton);
+        QCOMPARE(motion_texts(dialog), QStringLiteral("8000 8000 500 500 500 50 0.02 0.002"));
+        QCOMPARE(child<QLabel>(*dialog, "report_result")->text(), QStringLiteral("Read the 8 motion settings."));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    const auto result = MachineProfileDialog::choose(profile("grbl"), {});
+    QVERIFY(answering.answered());
+    QVERIFY(result.has_value());
+    gcode::MotionSettings expected;
+    expected.max_rate = {8000, 8000, 500};
+    expected.acceleration = {500, 500, 50};
+    expected.junction_deviation = 0.02;
+    expected.arc_tolerance = 0.002;
+    QCOMPARE(result->body, (gcode::MachineBody{40, 0, expected}));
+}
+
+void MachineProfileDialogTest::report_lines_not_taken_are_named_data()
+{
+    QTest::addColumn<bool>("set");        // the dialog opens with set_body()'s motion settings, or none
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("said");    // the label under the box
+    QTest::addColumn<QString>("motion");  // the fields after Read
+    const QString before = QStringLiteral("3000 2500 600 200 150 40 0.05 0.004");
+    const QString none_found =
+        QStringLiteral("No motion setting in the report ($11, $12, $110-$112, $120-$122): the fields are unchanged.");
+    QTest::newRow("a word for a rate") << true << "$0=10\n$1=25\n$2=0\n$110=fast\n$111=7000\n"
+        << "Read 1 of the 8 motion settings; the others are unchanged.\nline 4: $110=fast: not a number; ignored"
+        << "3000 7000 600 200 150 40 0.05 0.004";
+    QTest::newRow("zero and negative") << true << "$120=0\n$11=-0.01\n$12=0.01\n"
+        << "Read 1 of the 8 motion settings; the others are unchanged.\n"
+           "line 1: $120=0: must be more than 0; ignored\nline 2: $11=-0.01: must not be negative; ignored"
+        << "3000 2500 600 200 150 40 0.05 0.01";
+    QTest::newRow("no motion setting") << true << "Grbl 1.1h ['$' for help]\n$0=10\nok\n" << none_found << before;
+    QTest::newRow("only a bad one") << true << "$122=\n" << none_found + "\nline 1: $122=: not a number; ignored"
+                                    << before;
+    QTest::newRow("empty box") << true << "" << none_found << before;
+    QTest::newRow("one setting into empty fields") << false << "$110=9000\n"
+        << "Read 1 of the 8 motion settings; the others kept their values, or took Grbl's factory values where they "
+           "had none."
+        << "9000 500 500 10 10 10 0.01 0.002";
+    QTest::newRow("nothing into empty fields") << false << "$0=10\n" << none_found << "       ";
+}
+
+void MachineProfileDialogTest::report_lines_not_taken_are_named()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, report);
+    QFETCH(QString, said);
+    QFETCH(QString, motion);
+    MachineProfileDialog dialog(profile("grbl"), set ? set_body() : gcode::MachineBody{});
+    child<QPlainTextEdit>(dialog, "motion_report")->setPlainText(report);
+    child<QPushButton>(dialog, "read_report")->click();
+    QCOMPARE(child<QLabel>(dialog, "report_result")->text(), said);
+    QCOMPARE(motion_texts(&dialog), motion);
+}
+
+void MachineProfileDialogTest::ok_checks_every_value_data()
+{
+    QTest::addColumn<QString>("profile_id");
+    QTest::addColumn<QString>("name");      // the field typed in; the dialog opens with set_body()
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");   // the message; empty: OK takes it
+    QTest::newRow("height a word") << "grbl" << "toolchange_height" << "high"
+                                   << "Tool-change height (mm): 'high' is not a number";
+    QTest::newRow("height zero") << "grbl" << "toolchange_height" << "0"
+                                 << "Tool-change height (mm): '0' is not above zero";
+    QTest::newRow("height empty") << "grbl" << "toolchange_height" << "" << "Tool-change height (mm): no value";
+    QTest::newRow("height with blanks") << "grbl" << "toolchange_height" << " 30.5 " << "";
+    QTest::newRow("plate negative") << "grbl" << "touch_plate" << "-1" << "Touch plate (mm): '-1' is below zero";
+    QTest::newRow("plate zero: no plate") << "grbl" << "touch_plate" << "0" << "";
+    QTest::newRow("plate closed on marlin: not checked") << "marlin" << "touch_plate" << "x" << "";
+    QTest::newRow("rate a word") << "grbl" << "max_rate_x" << "fast" << "X max rate (mm/min): 'fast' is not a number";
+    QTest::newRow("rate with a comma") << "grbl" << "max_rate_y" << "8000,5"
+                                       << "Y max rate (mm/min): '8000,5' is not a number";
+    QTest::newRow("acceleration zero") << "grbl" << "acceleration_z" << "0"
+                                       << "Z acceleration (mm/s²): '0' is not above zero";
+    QTest::newRow("junction deviation zero") << "grbl" << "junction_deviation" << "0" << "";
+    QTest::newRow("junction deviation negative") << "grbl" << "junction_deviation" << "-0.01"
+                                                 << "Junction deviation (mm): '-0.01' is below zero";
+    QTest::newRow("arc tolerance zero") << "grbl" << "arc_tolerance" << "0"
+                                        << "Arc tolerance (mm): '0' is not above zero";
+    QTest::newRow("one motion value missing") << "grbl" << "acceleration_y" << ""
+        << "Y acceleration (mm/s²): no value: fill in every motion setting, or Clear them all";
+    QTest::newRow("infinite") << "grbl" << "max_rate_z" << "inf" << "Z max rate (mm/min): 'inf' is not a number";
+}
+
+// A bad value keeps the dialog open, marks its field, takes the focus to it
+// and says why; editing the field takes the mark away.
+void MachineProfileDialogTest::ok_checks_every_value()
+{
+    QFETCH(QString, profile_id);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    bool still_open = false;
+    DialogAnswer<MachineProfileDialog> answering([&](MachineProfileDialog* dialog) {
+        QLineEdit* typed = field(dialog, name);
+        typed->setText(text);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        still_open = dialog->isVisible();
+        if (!still_open)
+            return;
+        const auto* problems = child<QLabel>(*dialog, "problems");
+        QVERIFY(problems->isVisible());
+        QCOMPARE(problems->text(), problem);
+        QVERIFY(is_marked(typed));
+        QCOMPARE(dialog->focusWidget(), typed);
+        QTest::keyClick(typed, Qt::Key_1);
+        QVERIFY(!is_marked(typed));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    const auto result = MachineProfileDialog::choose(profile(profile_id.toUtf8().constData()), set_body());
+    QVERIFY(answering.answered());
+    QCOMPARE(still_open, !problem.isEmpty());
+    QCOMPARE(result.has_value(), problem.isEmpty());
+}
+
+void MachineProfileDialogTest::clear_leaves_no_motion_settings()
+{
+    DialogAnswer<MachineProfileDialog> answering([](MachineProfileDialog* dialog) {
+        field(dialog, "max_rate_x")->setText("fast");  // a bad value Clear takes away
+        QTest::mouseClick(child<QPushButton>(*dialog, "clear_motion"), Qt::LeftButton);
+        QCOMPARE(motion_texts(dialog), QStringLiteral("       "));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
+    QVERIFY(answering.answered());
+    QVERIFY(result.has_value());
+    QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt}));
+}
+
+// What a screen reader says for each control: a name of its own.
+void MachineProfileDialogTest::every_control_has_a_name()
+{
+    MachineProfileDialog dialog(profile("grbl"), set_body());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList names;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QAbstractButton*>(control) &&
+            !qobject_cast<QPlainTextEdit*>(control) && !qobject_cast<QListWidget*>(control))
+            continue;
+        const QString said = accessible_name(control);
+        QVERIFY2(!said.isEmpty(), qPrintable("No name for " + control->objectName()));
+        QVERIFY2(!names.contains(said), qPrintable("Two controls named " + said));
+        names << said;
+    }
+    for (const char* said : {"Tool-change height (mm)", "Touch plate (mm)", "X max rate (mm/min)",
+                             "Z acceleration (mm/s²)", "Junction deviation (mm)", "Arc tolerance (mm)",
+                             "Grbl's $$ report", "Read the $$ report", "Clear the motion settings", "Machine profiles"})
+        QVERIFY2(names.contains(QString::fromUtf8(said)), said);
 }
 
 QTEST_MAIN(MachineProfileDialogTest)

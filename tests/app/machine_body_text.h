@@ -1,0 +1,32 @@
+// How QCOMPARE shows a machine's body when two differ.
+#pragma once
+
+#include "gcode/machine_body.h"
+
+#include <QtTest>
+
+#include <string>
+
+namespace ketrun::gcode {
+
+inline char* toString(const MachineBody& body)
+{
+    std::string text =
+        "height " + millimetre_text(body.toolchange_height) + ", plate " + millimetre_text(body.touch_plate);
+    if (body.motion) {
+        const MotionSettings& m = *body.motion;
+        text += ", rates";
+        for (double rate : m.max_rate)
+            text += " " + millimetre_text(rate);
+        text += ", accelerations";
+        for (double acceleration : m.acceleration)
+            text += " " + millimetre_text(acceleration);
+        text += ", junction deviation " + millimetre_text(m.junction_deviation) + ", arc tolerance " +
+                millimetre_text(m.arc_tolerance);
+    } else {
+        text += ", no motion settings";
+    }
+    return qstrdup(text.c_str());
+}
+
+}  // namespace ketrun::gcode
