@@ -44,6 +44,8 @@ constexpr const char* footer =
     "--toolchange-height MM and --touch-plate MM set the tool change a profile\n"
     "writes: the rise before it (40 mm unless set) and the touch plate the new\n"
     "tool is re-zeroed on where the firmware can probe (0: none, set it by hand).\n"
+    "--machine-settings FILE reads the machine's rates and accelerations from\n"
+    "Grbl's $$ report; --summary then times the job as the firmware's planner does.\n"
     "--check FILE... checks files as they are: one line FILE:LINE: text per problem.\n"
     "Exit status: 0 done, 1 a run failed or was refused (or a file couldn't be\n"
     "read), 2 usage error, 3 --check found problems.";
@@ -114,8 +116,9 @@ std::string read_body_options(const CLI::App& app, const std::string& height, co
         if (!line.touch_plate)
             return "--touch-plate takes the plate's thickness in millimetres, 0 or more: '" + plate + "' is " + why;
     }
-    if ((line.toolchange_height || line.touch_plate) && (line.check || line.machine == "none"))
-        return "--toolchange-height and --touch-plate go with a machine profile, and not with --check";
+    if ((line.toolchange_height || line.touch_plate || line.machine_settings) && (line.check || line.machine == "none"))
+        return "--toolchange-height, --touch-plate and --machine-settings go with a machine profile, and not with "
+               "--check";
     return {};
 }
 
@@ -159,6 +162,10 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--touch-plate", plate, "with a profile: the touch plate's thickness; 0 for none")
         ->type_name("MM")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--machine-settings", line.machine_settings,
+                   "with a profile: Grbl's $$ report (rates, accelerations, $11, $12) for the time estimate")
+        ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(footer);
 

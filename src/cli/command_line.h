@@ -28,6 +28,8 @@ struct CommandLine {
     // --toolchange-height MM, --touch-plate MM: the machine's tool change,
     // with a profile only. Unset: Ketrun.ini's Machine section, or the defaults.
     std::optional<double> toolchange_height, touch_plate;
+    // --machine-settings FILE: Grbl's `$$` report, for the time estimate.
+    std::optional<std::string> machine_settings;
 };
 
 // Exit statuses of ketrun-cli.

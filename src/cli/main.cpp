@@ -7,6 +7,7 @@
 #include "cli/summaries.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,12 +34,15 @@ int main(int argc, char** argv)
         std::cerr << "ketrun-cli: --check needs a machine profile: give --machine NAME, or choose one in Ketrun.ini\n";
         return exit_usage;
     }
-    if (!machine && (line.toolchange_height || line.touch_plate)) {
-        std::cerr << "ketrun-cli: --toolchange-height and --touch-plate need a machine profile: give --machine NAME, "
-                     "or choose one in Ketrun.ini\n";
+    if (!machine && (line.toolchange_height || line.touch_plate || line.machine_settings)) {
+        std::cerr << "ketrun-cli: --toolchange-height, --touch-plate and --machine-settings need a machine profile: "
+                     "give --machine NAME, or choose one in Ketrun.ini\n";
         return exit_usage;
     }
     const ketrun::Settings settings = resolve_settings(line, std::cerr, ketrun::settings_file_name, machine);
-    const ketrun::gcode::MachineBody body = machine ? resolve_body(line, std::cerr) : ketrun::gcode::MachineBody{};
-    return line.summary ? print_summaries(line, settings, machine, body) : run_mains(line, settings, machine, body);
+    std::optional<ketrun::gcode::MachineBody> body;
+    if (machine && !(body = resolve_body(line, std::cerr)))
+        return exit_usage;
+    const ketrun::gcode::MachineBody& used = body ? *body : ketrun::gcode::MachineBody{};
+    return line.summary ? print_summaries(line, settings, machine, used) : run_mains(line, settings, machine, used);
 }

@@ -1,6 +1,8 @@
 #include "cli/run_settings.h"
 
 #include "cli/arguments.h"
+#include "files/file_handles.h"
+#include "gcode/motion_report.h"
 #include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 
@@ -32,6 +34,19 @@ std::string profile_value(const gcode::MachineProfile& profile, std::string_view
     return std::string(key == "commentchar" ? profile.commentchar : profile.toolchange);
 }
 
+std::string read_text_file(const std::filesystem::path& file)
+{
+    InputFile in(file);
+    std::string text;
+    char buffer[1 << 14];
+    while (const std::size_t got = in.read(buffer, sizeof buffer)) {
+        text.append(buffer, got);
+        if (text.size() > (std::size_t{1} << 20))
+            break;  // a settings report is a few hundred bytes
+    }
+    return text;
+}
+
 }  // namespace
 
 const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostream& warnings,
@@ -45,7 +60,8 @@ const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostre
     return setting.profile;
 }
 
-gcode::MachineBody resolve_body(const CommandLine& line, std::ostream& warnings, const std::filesystem::path& file)
+std::optional<gcode::MachineBody> resolve_body(const CommandLine& line, std::ostream& warnings,
+                                               const std::filesystem::path& file)
 {
     MachineBodySetting stored = read_machine_body(file);
     for (const std::string& warning : stored.warnings)
@@ -54,6 +70,25 @@ gcode::MachineBody resolve_body(const CommandLine& line, std::ostream& warnings,
         stored.body.toolchange_height = *line.toolchange_height;
     if (line.touch_plate)
         stored.body.touch_plate = *line.touch_plate;
+    if (!line.machine_settings)
+        return stored.body;
+    const std::filesystem::path report = path_argument(*line.machine_settings);
+    std::string text;
+    try {
+        text = read_text_file(report);
+    } catch (const std::exception& e) {
+        warnings << "ketrun-cli: --machine-settings: " << e.what() << '\n';
+        return std::nullopt;
+    }
+    const gcode::MotionReport read = gcode::read_motion_report(text);
+    for (const std::string& bad : read.bad_lines)
+        warnings << "ketrun-cli: warning: " << *line.machine_settings << ": " << bad << "; ignored\n";
+    if (read.usable == 0) {
+        warnings << "ketrun-cli: --machine-settings: " << *line.machine_settings
+                 << " holds no motion setting (lines such as $110=8000.000, as Grbl's $$ prints them)\n";
+        return std::nullopt;
+    }
+    stored.body.motion = read.settings;
     return stored.body;
 }
 

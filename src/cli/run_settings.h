@@ -7,6 +7,7 @@
 #include "settings/settings_file.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 namespace ketrun::cli {
@@ -26,8 +27,11 @@ const gcode::MachineProfile* resolve_machine(const CommandLine& line, std::ostre
                                              const std::filesystem::path& file = settings_file_name);
 
 // The machine's body: the tool-change options of `line`, else the Machine
-// section of `file`, else the defaults. A bad stored value is a warning.
-gcode::MachineBody resolve_body(const CommandLine& line, std::ostream& warnings,
-                                const std::filesystem::path& file = settings_file_name);
+// section of `file`, else the defaults. A bad stored value is a warning. The
+// motion settings of --machine-settings replace the stored ones; a report
+// that can't be read or holds no usable setting is a usage error: nothing,
+// with the message on `warnings`.
+std::optional<gcode::MachineBody> resolve_body(const CommandLine& line, std::ostream& warnings,
+                                               const std::filesystem::path& file = settings_file_name);
 
 }  // namespace ketrun::cli

@@ -61,7 +61,10 @@ std::string pieces_line(const Job& job, const JobSummary& s)
         text += (i ? ", " : "") + std::string(slot_name(piece.slot));
         if (!piece.path.empty())
             text += " " + system_text(piece.path);
-        text += " (" + std::to_string(i < s.piece_lines.size() ? s.piece_lines[i] : 0) + " lines)";
+        text += " (" + std::to_string(i < s.piece_lines.size() ? s.piece_lines[i] : 0) + " lines";
+        if (piece.slot != Slot::toolchange && i < s.piece_time.size())
+            text += ", " + duration(s.piece_time[i]);
+        text += ")";
     }
     return text;
 }
@@ -75,6 +78,16 @@ std::string pieces_after(const Job& job, std::uint32_t piece)
             names += (names.empty() ? "" : ", ") + std::string(slot_name(job.pieces[i].slot));
     }
     return names.empty() ? "the tool change" : names;
+}
+
+// Which model gave the time, in words.
+std::string time_model_text(const std::string& model, double rapid_rate)
+{
+    if (model == "feed")
+        return "length at the feed, rapids at " + number(rapid_rate, 0) + " mm/min; no motion settings given";
+    if (model == "grbl-1.1")
+        return "Grbl 1.1's planner with the machine's motion settings";
+    return "approximate: Grbl 1.1's planner with the machine's motion settings";
 }
 
 bool has_tool_change(const Job& job)
@@ -105,7 +118,9 @@ void print_text(std::ostream& out, const Job& job, const JobSummary& s, double r
             << u.name << "/min";
     out << '\n';
     out << "  rapid length  " << length(s.rapid_length, u) << '\n';
-    out << "  time          " << duration(s.time) << " (rapids at " << number(rapid_rate, 0) << " mm/min)\n";
+    out << "  time          " << duration(s.time) << " (" << time_model_text(s.time_model, rapid_rate) << ")\n";
+    if (s.pauses)
+        out << "  pauses        " << s.pauses << " (waiting for you, not in the time)\n";
     out << "  tool changes  " << s.tool_changes << '\n';
     if (!tool_zero.empty())
         out << "  new tool      " << tool_zero << '\n';

@@ -42,7 +42,8 @@ json summary_json(const gcode::Job& job, const gcode::JobSummary& summary, std::
         const gcode::Piece& piece = job.pieces[i];
         pieces.push_back({{"slot", std::string(gcode::slot_name(piece.slot))},
                           {"path", piece.path.empty() ? json(nullptr) : json(system_text(piece.path))},
-                          {"lines", i < summary.piece_lines.size() ? summary.piece_lines[i] : 0}});
+                          {"lines", i < summary.piece_lines.size() ? summary.piece_lines[i] : 0},
+                          {"time_s", i < summary.piece_time.size() ? summary.piece_time[i] : 0.0}});
     }
     json ends = json::array();
     for (const gcode::Source& end : summary.program_ends_before_last_piece)
@@ -62,6 +63,8 @@ json summary_json(const gcode::Job& job, const gcode::JobSummary& summary, std::
             {"cut_length_mm", summary.cut_length},
             {"rapid_length_mm", summary.rapid_length},
             {"time_s", summary.time},
+            {"time_model", summary.time_model},
+            {"pauses", summary.pauses},
             {"feed_mm_per_min", feed},
             {"tool_changes", summary.tool_changes},
             {"program_ends_before_last_piece", ends},

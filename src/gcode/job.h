@@ -1,10 +1,13 @@
 // A job: the pieces one output would hold, in the order it holds them.
 #pragma once
 
+#include "gcode/machine_body.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +39,19 @@ public:
     virtual void rewrite(const char* data, std::size_t size, bool finish, std::string& out) = 0;
 };
 
+// How the job's time is found: with the machine's motion settings, a model
+// of its firmware's planner; without, the length at the feed.
+struct Timing {
+    MotionSettings settings;
+    std::string model;  // "grbl-1.1", or the approximate one's name
+};
+
 struct Job {
     std::filesystem::path output;  // the file the run would write
     std::vector<Piece> pieces;
     // Makes the rewriter of one reading; empty: the pieces are read as they are.
     std::function<std::unique_ptr<PieceRewriter>()> rewriting;
+    std::optional<Timing> timing;  // none: the length at the feed
 };
 
 }  // namespace ketrun::gcode

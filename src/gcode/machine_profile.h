@@ -105,6 +105,9 @@ struct MachineProfile {
     // The Grbl family: its pause (M0) is a feed hold, in which the machine
     // can't be jogged.
     bool holds_at_pause = false;
+    // The planner the time is modelled on: "grbl-1.1" where the firmware
+    // plans as Grbl 1.1 does, else the same model named as approximate.
+    std::string_view time_model = "grbl-1.1-approximate";
 
     bool fits_by(Fit fit) const noexcept;
 };

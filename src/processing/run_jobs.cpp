@@ -51,9 +51,12 @@ std::vector<Job> run_jobs(const RunSnapshot& run)
     if (!run.main)
         throw RunRefused("No MAIN file selected.");
     std::vector<Job> jobs = jobs_as_given(run);
-    if (run.machine) {
-        for (Job& job : jobs)
-            job.rewriting = fitted_reading(run);
+    if (!run.machine)
+        return jobs;
+    for (Job& job : jobs) {
+        job.rewriting = fitted_reading(run);
+        if (run.body.motion)
+            job.timing = gcode::Timing{*run.body.motion, std::string(run.machine->time_model)};
     }
     return jobs;
 }

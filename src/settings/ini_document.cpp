@@ -308,6 +308,15 @@ void IniDocument::set_raw(std::string_view section, std::string_view key, std::s
     found->entries.push_back(IniEntry{lower, std::move(raw), 0});
 }
 
+void IniDocument::remove_key(std::string_view section, std::string_view key)
+{
+    IniSection* found = find_section(section);
+    if (found == nullptr)
+        return;
+    const std::string lower = ascii_lower(key);
+    std::erase_if(found->entries, [&lower](const IniEntry& entry) { return entry.key == lower; });
+}
+
 std::string IniDocument::serialize(std::string_view line_end) const
 {
     std::string out;

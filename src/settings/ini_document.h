@@ -51,6 +51,8 @@ public:
     // Sets the raw value (no escaping) of `key` in `section`, which must exist
     // (else SettingsError); a new key goes to the end of its section.
     void set_raw(std::string_view section, std::string_view key, std::string raw);
+    // Removes `key` (in any case) from `section`, when both are there.
+    void remove_key(std::string_view section, std::string_view key);
 
     // The written form: "[name]", then "key = value" per key, then an empty
     // line, for each section; further lines of a value are indented by a tab.

@@ -111,18 +111,18 @@ MachineBodySetting read_machine_body(const std::filesystem::path& file)
 
 void store_machine_body(const gcode::MachineBody& body, const std::filesystem::path& file)
 {
-    const auto store = [&file](std::string_view key, double value, double fallback) {
+    std::vector<std::pair<std::string_view, std::optional<std::string>>> values;
+    const auto keep = [&](std::string_view key, double value, double fallback) {
         if (value != fallback || config_read_machine_value(key, file))
-            config_save_machine_value(key, gcode::millimetre_text(value), file);
+            values.emplace_back(key, gcode::millimetre_text(value));
     };
-    store(toolchange_height_key, body.toolchange_height, gcode::default_toolchange_height);
-    store(touch_plate_key, body.touch_plate, 0);
-    if (!body.motion)
-        return;
-    gcode::MotionSettings motion = *body.motion;
-    each_motion_value(motion, [&file](std::string_view key, double& value, auto) {
-        config_save_machine_value(key, gcode::millimetre_text(value), file);
+    keep(toolchange_height_key, body.toolchange_height, gcode::default_toolchange_height);
+    keep(touch_plate_key, body.touch_plate, 0);
+    gcode::MotionSettings motion = body.motion.value_or(gcode::MotionSettings{});
+    each_motion_value(motion, [&](std::string_view key, double& value, auto) {
+        values.emplace_back(key, body.motion ? std::optional(gcode::millimetre_text(value)) : std::nullopt);
     });
+    config_save_machine_values(values, file);
 }
 
 }  // namespace ketrun

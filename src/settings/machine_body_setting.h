@@ -33,8 +33,8 @@ struct MachineBodySetting {
 MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
 
 // Stores the values that differ from their defaults, and those already in
-// the file; the motion settings whole when they are set. Throws FileError or
-// SettingsError as config_save does.
+// the file; the motion settings whole when they are set, and removes them when
+// they are not. Throws FileError or SettingsError as config_save does.
 void store_machine_body(const gcode::MachineBody& body, const std::filesystem::path& file = settings_file_name);
 
 // A tool-change height must be above zero, a touch plate's thickness zero or

@@ -5,6 +5,7 @@
 #include "files/line_end.h"
 #include "settings/ini_document.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <system_error>
@@ -198,10 +199,24 @@ std::optional<std::string> config_read_machine_value(std::string_view key, const
 
 void config_save_machine_value(std::string_view key, std::string_view value, const std::filesystem::path& file)
 {
+    config_save_machine_values({{key, std::string(value)}}, file);
+}
+
+void config_save_machine_values(const std::vector<std::pair<std::string_view, std::optional<std::string>>>& values,
+                                const std::filesystem::path& file)
+{
     IniDocument doc = load(file);
-    if (std::as_const(doc).find_section(machine_section) == nullptr)
+    if (std::as_const(doc).find_section(machine_section) == nullptr) {
+        if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.second.has_value(); }))
+            return;  // nothing to set, nothing to remove
         doc.add_section(machine_section);
-    doc.set_raw(machine_section, key, escape_percent(value));
+    }
+    for (const auto& [key, value] : values) {
+        if (value)
+            doc.set_raw(machine_section, key, escape_percent(*value));
+        else
+            doc.remove_key(machine_section, key);
+    }
     write_atomically(file, doc.serialize(native_line_end));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <utility>
 #include <vector>
 
 namespace ketrun {
@@ -79,6 +80,10 @@ std::optional<std::string> config_read_machine_value(std::string_view key,
                                                      const std::filesystem::path& file = settings_file_name);
 void config_save_machine_value(std::string_view key, std::string_view value,
                                const std::filesystem::path& file = settings_file_name);
+// Sets (a value) or removes (nothing) each key of the Machine section, in one
+// rewrite of the file.
+void config_save_machine_values(const std::vector<std::pair<std::string_view, std::optional<std::string>>>& values,
+                                const std::filesystem::path& file = settings_file_name);
 
 // Start-up's read of the Default section, which never fails: a key that can't
 // be read comes back as its factory value, and `problems` says what was wrong.

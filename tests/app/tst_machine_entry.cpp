@@ -367,7 +367,6 @@ void MachineEntryTest::cleared_motion_settings_stay_cleared()
     QVERIFY(!window_->snapshot().body.motion.has_value());
 
     restart();
-    QEXPECT_FAIL("", "store_machine_body leaves stored motion keys in place when the body has none", Continue);
     QVERIFY2(!window_->snapshot().body.motion.has_value(), read_bytes(folder_->file("Ketrun.ini")).constData());
 }
 

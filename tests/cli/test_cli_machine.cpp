@@ -107,10 +107,17 @@ const std::vector<MachineCliCase> cases = {
     {"touch_plate_not_a_number", job, {"--machine", "grbl", "--touch-plate", "thin", "m.ngc"}, 2, "",
      "ketrun-cli: --touch-plate takes [^\n]*'thin' is not a number of millimetres\n" + usage},
     {"touch_plate_without_a_profile", job, {"--touch-plate", "20", "m.ngc"}, 2, "",
-     "ketrun-cli: --toolchange-height and --touch-plate need a machine profile: give --machine NAME, or choose one "
-     "in Ketrun\.ini\n"},
+     "ketrun-cli: --toolchange-height, --touch-plate and --machine-settings need a machine profile: give --machine "
+     "NAME, or choose one in Ketrun\\.ini\n"},
     {"touch_plate_with_machine_none", job, {"--machine", "none", "--touch-plate", "20", "m.ngc"}, 2, "",
-     "ketrun-cli: --toolchange-height and --touch-plate go with a machine profile, and not with --check\n" + usage},
+     "ketrun-cli: --toolchange-height, --touch-plate and --machine-settings go with a machine profile, and not "
+     "with --check\n" + usage},
+    {"machine_settings_missing", job, {"--summary", "--machine", "grbl", "--machine-settings", "none.txt", "m.ngc"}, 2,
+     "", "ketrun-cli: --machine-settings: Could not read none\\.txt: No such file or directory\n"},
+    {"machine_settings_without_a_setting", {{"m.ngc", piece}, {"s.txt", "ok\n$0=10\n$110=fast\n"}},
+     {"--summary", "--machine", "grbl", "--machine-settings", "s.txt", "m.ngc"}, 2, "",
+     "ketrun-cli: warning: s\\.txt: line 3: \\$110=fast: not a number; ignored\n"
+     "ketrun-cli: --machine-settings: s\\.txt holds no motion setting [^\n]*\n"},
     {"touch_plate_for_firmware_that_cant_probe", job,
      {"-q", "--machine", "klipper", "--touch-plate", "20", "--clean", "c.ngc", "m.ngc"}, 0, "", ""},
 };

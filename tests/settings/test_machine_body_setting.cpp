@@ -92,6 +92,9 @@ TEST(MachineBodyMotion, AbsentUntilSetThenStoredWholeAndReadBack)
     const MachineBodySetting read = read_machine_body(file);
     EXPECT_TRUE(read.warnings.empty());
     EXPECT_EQ(read.body.motion, motion);
+    // Cleared: the keys go, the rest stays.
+    store_machine_body({40, 0, {}}, file);
+    EXPECT_EQ(testing::read_file(file), native_text(factory + "[Machine]\nprofile = Grbl 1.1\n\n"));
 }
 
 TEST(MachineBodyMotion, OneKeyByHandSetsIt_BadValuesWarn)
