@@ -4,7 +4,6 @@
 #include "cli/summary_json.h"
 #include "files/system_text.h"
 #include "gcode/summary.h"
-#include "processing/machine_run.h"
 #include "processing/run_jobs.h"
 
 #include <algorithm>
@@ -90,9 +89,12 @@ std::string time_model_text(const std::string& model, double rapid_rate)
     return "approximate: Grbl 1.1's planner with the machine's motion settings";
 }
 
-bool has_tool_change(const Job& job)
+// How the new tool gets its zero, said by the job's tool-change block; empty without one.
+std::string tool_zero(const Job& job)
 {
-    return std::any_of(job.pieces.begin(), job.pieces.end(), [](const Piece& p) { return p.slot == Slot::toolchange; });
+    const auto block = std::find_if(job.pieces.begin(), job.pieces.end(),
+                                    [](const Piece& p) { return p.slot == Slot::toolchange; });
+    return block == job.pieces.end() ? std::string() : block->note;
 }
 
 void print_text(std::ostream& out, const Job& job, const JobSummary& s, double rapid_rate, std::string_view tool_zero)
@@ -148,11 +150,10 @@ int print_summaries(const CommandLine& line, const Settings& settings, const Mac
         for (const std::string& main : line.mains) {
             for (const Job& job : run_jobs(snapshot_for(main, line, settings, machine, body))) {
                 const JobSummary summary = summarize_job(job, line.rapid_rate);
-                const std::string tool_zero = has_tool_change(job) ? tool_zero_text(machine, body) : std::string();
                 if (line.json)
-                    all.push_back(summary_json(job, summary, tool_zero));
+                    all.push_back(summary_json(job, summary, tool_zero(job)));
                 else
-                    print_text(std::cout, job, summary, line.rapid_rate, tool_zero);
+                    print_text(std::cout, job, summary, line.rapid_rate, tool_zero(job));
             }
         }
     } catch (const std::exception& e) {

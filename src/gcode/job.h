@@ -23,6 +23,7 @@ struct Piece {
     Slot slot = Slot::main;
     std::filesystem::path path;  // the file to read; empty for a piece given as text
     std::string text;            // the tool-change block, read in place of a file
+    std::string note;            // the tool-change block: how the new tool gets its zero, in words
 };
 
 // Rewrites a job's bytes on their way to the reader, as the run rewrites

@@ -3,6 +3,7 @@
 #include "files/errors.h"
 #include "processing/file_operations.h"
 #include "processing/fitted_reading.h"
+#include "processing/machine_run.h"
 #include "processing/output_name.h"
 
 namespace ketrun {
@@ -23,7 +24,8 @@ Job joined_job(const RunSnapshot& run)
     add(Slot::main, run.main);
     add(Slot::vclean, run.vclean);
     if (run.clean)
-        job.pieces.push_back({Slot::toolchange, {}, toolchange_block(run.toolchange, run.commentchar)});
+        job.pieces.push_back({Slot::toolchange, {}, toolchange_block(run.toolchange, run.commentchar),
+                              tool_zero_text(run.machine, run.body)});
     add(Slot::clean, run.clean);
     add(Slot::end, run.end);
     return job;

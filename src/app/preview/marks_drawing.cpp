@@ -128,6 +128,19 @@ void draw_tool_changes(QPainter& painter, const Scene& scene, const Camera& came
     }
 }
 
+// A probe: an arrow to where it touched, named beside its tip.
+void draw_probes(QPainter& painter, const Scene& scene, const Camera& camera)
+{
+    painter.setPen(QPen(tool_change_colour, 1.5));
+    for (const Scene::Probe& probe : scene.probes) {
+        const QPointF from = camera.to_screen(probe.from), to = camera.to_screen(probe.to);
+        if (QLineF(from, to).length() >= 1)
+            draw_arrow(painter, from, to, tool_change_colour, {});
+        painter.drawEllipse(to, 3, 3);
+        painter.drawText(to + QPointF(marker_radius + 4, 4), QStringLiteral("Probe"));
+    }
+}
+
 }  // namespace
 
 void draw_bounds_box(QPainter& painter, const Scene& scene, const Camera& camera)
@@ -154,6 +167,7 @@ void draw_marks(QPainter& painter, const Scene& scene, const Camera& camera)
     draw_sizes(painter, scene, camera);
     draw_axes(painter, camera);
     draw_tool_changes(painter, scene, camera);
+    draw_probes(painter, scene, camera);
     painter.restore();
 }
 

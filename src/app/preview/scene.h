@@ -31,6 +31,10 @@ struct Scene {
     gcode::Bounds cut_bounds;                // the cutting moves'
     DepthRange depth;
     std::vector<gcode::Point> tool_changes;  // where the tool is changed
+    struct Probe {
+        gcode::Point from, to;  // to: where it touched
+    };
+    std::vector<Probe> probes;  // probe moves: no cuts, drawn as marks
     gcode::Units units = gcode::Units::mm;   // of the figures written in the drawing
 
     gcode::Slot slot_of(std::uint32_t piece) const noexcept

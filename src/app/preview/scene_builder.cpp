@@ -37,9 +37,13 @@ void SceneBuilder::move(const Move& move)
         scene_.moves.push(stored_arc_end(move));
         push(move.centre, PointKind::arc_centre, piece);
         break;
+    case MoveKind::probe:
+        push(move.end, PointKind::jump, piece);
+        scene_.probes.push_back({move.start, move.end});
+        break;
     }
     position_ = move.end;
-    if (move.kind != MoveKind::rapid) {
+    if (move.kind == MoveKind::line || move.kind == MoveKind::arc) {
         cut_top_ = std::max(cut_top_, move.end.z);
         cut_bottom_ = std::min(cut_bottom_, move.end.z);
     }

@@ -21,6 +21,24 @@ QString lines_text(const LoadedJob& job)
     return lines.join(u'\n');
 }
 
+// The time, and which model gave it.
+QString time_text(const gcode::JobSummary& summary)
+{
+    const QString model = summary.time_model == "feed"       ? QStringLiteral("length at the feed; no motion settings")
+                          : summary.time_model == "grbl-1.1" ? QStringLiteral("Grbl 1.1's planner")
+                                                             : QStringLiteral("approximate: Grbl 1.1's planner");
+    return duration_text(summary.time) + QStringLiteral(" (") + model + u')';
+}
+
+// How the new tool gets its zero, from the job's tool-change block; empty without one.
+QString new_tool_text(const gcode::Job& job)
+{
+    for (const gcode::Piece& piece : job.pieces)
+        if (piece.slot == gcode::Slot::toolchange)
+            return QString::fromStdString(piece.note);
+    return {};
+}
+
 }  // namespace
 
 SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
@@ -39,7 +57,10 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     cut_length_ = add_figure(form, QStringLiteral("cut_length"), QStringLiteral("Cutting"));
     rapid_length_ = add_figure(form, QStringLiteral("rapid_length"), QStringLiteral("Rapids"));
     time_ = add_figure(form, QStringLiteral("time"), QStringLiteral("Estimated time"));
+    pauses_ = add_figure(form, QStringLiteral("pauses"), QStringLiteral("Pauses"));
     tool_changes_ = add_figure(form, QStringLiteral("tool_changes"), QStringLiteral("Tool changes"));
+    new_tool_ = add_figure(form, QStringLiteral("new_tool"), QStringLiteral("New tool"));
+    new_tool_->setWordWrap(true);
     lines_ = add_figure(form, QStringLiteral("lines"), QStringLiteral("Lines"));
 
     auto* warning_box = new QGroupBox(QStringLiteral("Warnings"));
@@ -94,8 +115,12 @@ void SummaryPanel::show_figures(const LoadedJob& job)
     depth_->setText(cuts.empty() ? QStringLiteral("no cuts") : size_text(-cuts.min.z, units));
     cut_length_->setText(length_text(summary.cut_length, units));
     rapid_length_->setText(length_text(summary.rapid_length, units));
-    time_->setText(duration_text(summary.time));
+    time_->setText(time_text(summary));
+    pauses_->setText(summary.pauses ? QStringLiteral("%1 (waiting for you, not in the time)").arg(summary.pauses)
+                                    : QStringLiteral("none"));
     tool_changes_->setText(QString::number(summary.tool_changes));
+    const QString new_tool = new_tool_text(job.job);
+    new_tool_->setText(new_tool.isEmpty() ? QStringLiteral("no tool change") : new_tool);
     lines_->setText(lines_text(job));
 }
 
@@ -120,7 +145,8 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
 void SummaryPanel::clear()
 {
     stop_warning_->hide();
-    for (QLabel* figure : {output_, size_, depth_, cut_length_, rapid_length_, time_, tool_changes_, lines_})
+    for (QLabel* figure :
+         {output_, size_, depth_, cut_length_, rapid_length_, time_, pauses_, tool_changes_, new_tool_, lines_})
         figure->clear();
     warnings_->clear();
     more_warnings_->hide();

@@ -34,7 +34,9 @@ private:
     QLabel* cut_length_;
     QLabel* rapid_length_;
     QLabel* time_;
+    QLabel* pauses_;
     QLabel* tool_changes_;
+    QLabel* new_tool_;
     QLabel* lines_;
     QTreeWidget* warnings_;
     QLabel* more_warnings_;
