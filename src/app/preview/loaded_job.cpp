@@ -1,7 +1,7 @@
 #include "app/preview/loaded_job.h"
 
 #include "app/preview/scene_builder.h"
-#include "app/preview/tee_sink.h"
+#include "gcode/fan_out_sink.h"
 
 namespace ketrun::preview {
 
@@ -11,7 +11,7 @@ std::shared_ptr<LoadedJob> load_job(gcode::Job job, const gcode::ReadProgress& p
     loaded->job = std::move(job);
     SceneBuilder scene(loaded->job);
     gcode::SummaryBuilder summary(loaded->job);
-    TeeSink both(scene, summary);
+    gcode::FanOutSink both{&scene, &summary};
     gcode::JobReading reading = gcode::read_job(loaded->job, both, progress);
     if (reading.cancelled)
         return nullptr;

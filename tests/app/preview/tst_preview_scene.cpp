@@ -29,6 +29,7 @@ private slots:
     void arcs_are_kept_whole();
     void shading_spans_the_cutting_depths_data();
     void shading_spans_the_cutting_depths();
+    void the_touch_plate_probe_is_a_mark_not_a_cut();
 };
 
 void PreviewSceneTest::tool_change_is_marked_where_the_machine_stands_data()
@@ -111,6 +112,31 @@ void PreviewSceneTest::shading_spans_the_cutting_depths()
     const auto job = load(text_job({{Slot::main, gcode.toStdString()}}));
     QCOMPARE(job->scene.depth.top, top);
     QCOMPARE(job->scene.depth.bottom, bottom);
+}
+
+// With a profile and a touch plate, the job is read as Start writes it: the
+// block probes down onto the plate, which the scene marks and never counts as a cut.
+void PreviewSceneTest::the_touch_plate_probe_is_a_mark_not_a_cut()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(write_file(folder.filePath("sign.ngc"), square.c_str()));
+    QVERIFY(write_file(folder.filePath("sign_c.ngc"), square.c_str()));
+    ketrun::RunSnapshot snapshot;
+    snapshot.main = folder.filePath("sign.ngc").toStdString();
+    snapshot.clean = folder.filePath("sign_c.ngc").toStdString();
+    snapshot.machine = ketrun::gcode::find_machine_profile("grbl");
+    snapshot.toolchange = "M0 (TOOL CHANGE)";
+    snapshot.body.touch_plate = 12;
+    const auto job = load(ketrun::run_jobs(snapshot).front());
+    QCOMPARE(job->scene.probes.size(), std::size_t{2});
+    QVERIFY(job->scene.probes[0].from == (Point{0, 0, 40}));
+    QVERIFY(job->scene.probes[0].to == (Point{0, 0, 12}));  // the plate's top, as the block sets it
+    QVERIFY(job->scene.probes[1].to == (Point{0, 0, 12}));
+    QCOMPARE(job->scene.depth.bottom, -1.0);
+    QCOMPARE(job->summary.cut_bounds.max.z, 5.0);
+    QCOMPARE(job->summary.pauses, std::uint64_t{2});
+    QCOMPARE(job->job.pieces[1].note, std::string("re-zeroed on a 12 mm touch plate"));
 }
 
 QTEST_MAIN(PreviewSceneTest)
