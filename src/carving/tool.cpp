@@ -97,7 +97,7 @@ std::string Tool::argument() const
 
 Tool default_tool() { return {ToolKind::vbit, 60, 12.7}; }
 
-ParsedTool parse_tool_spec(std::string_view text)
+ParsedTool parse_tool_argument(std::string_view text)
 {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos)

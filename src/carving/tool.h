@@ -50,7 +50,7 @@ struct ParsedTool {
 // Reads "v<angle>:<diameter>", "flat:<diameter>" or "ball:<diameter>", in
 // degrees and millimetres; the angle lies in (0, 180), the diameter is a
 // finite number above 0.
-ParsedTool parse_tool_spec(std::string_view text);
+ParsedTool parse_tool_argument(std::string_view text);
 
 // A number with up to 3 decimals, trailing zeros dropped: "12.7", "3.175", "60".
 std::string short_number(double value);

@@ -46,6 +46,9 @@ constexpr const char* footer =
     "tool is re-zeroed on where the firmware can probe (0: none, set it by hand).\n"
     "--machine-settings FILE reads the machine's rates and accelerations from\n"
     "Grbl's $$ report; --summary then times the job as the firmware's planner does.\n"
+    "--carve-map OUT.pgm writes the depth of the material after the job, in\n"
+    "micrometres below Z 0, one 16-bit pixel per --resolution mm; each piece's tool\n"
+    "from --tool, else its F-Engrave header, else a 60-degree V-bit of 12.7 mm.\n"
     "--check FILE... checks files as they are: one line FILE:LINE: text per problem.\n"
     "Exit status: 0 done, 1 a run failed or was refused (or a file couldn't be\n"
     "read), 2 usage error, 3 --check found problems.";
@@ -167,6 +170,16 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                    "with a profile: Grbl's $$ report (rates, accelerations, $11, $12) for the time estimate")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--carve-map", line.carve_map, "write the depth map of the carved job (binary PGM), no G-code")
+        ->type_name("OUT.pgm");
+    std::string resolution;
+    app.add_option("--resolution", resolution, "with --carve-map: the map's pixel in mm (default 0.1)")
+        ->type_name("MM")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--tool", line.tools, "with --carve-map: a piece's tool, SLOT (MAIN, V-CLEAN, CLEAN) = v60:12.7 "
+                                         "(V-bit, degrees:mm), flat:3.175 or ball:6.35")
+        ->type_name("SLOT=TOOL")
+        ->allow_extra_args(false);
     app.footer(footer);
 
     try {
@@ -183,6 +196,17 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     }
     if ((line.json || app.count("--rapid-rate") > 0) && !line.summary)
         return usage_error(app, "--json and --rapid-rate go with --summary");
+    if ((app.count("--resolution") > 0 || !line.tools.empty()) && !line.carve_map)
+        return usage_error(app, "--resolution and --tool go with --carve-map");
+    if (app.count("--resolution") > 0) {
+        std::string why;
+        const std::optional<double> pitch = parse_positive(resolution, why);
+        if (!pitch)
+            return usage_error(app, "--resolution takes millimetres above zero: '" + resolution + "' is " + why);
+        line.resolution = *pitch;
+    }
+    if (line.carve_map && (line.summary || line.check))
+        return usage_error(app, "--carve-map doesn't go with --summary or --check");
     if (const char* wrong = machine_usage_error(line, app))
         return usage_error(app, wrong);
     if (const std::string wrong = read_body_options(app, height, plate, line); !wrong.empty())

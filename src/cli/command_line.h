@@ -30,6 +30,10 @@ struct CommandLine {
     std::optional<double> toolchange_height, touch_plate;
     // --machine-settings FILE: Grbl's `$$` report, for the time estimate.
     std::optional<std::string> machine_settings;
+    // --carve-map OUT.pgm: write the job's depth map instead of running it.
+    std::optional<std::string> carve_map;
+    double resolution = 0.1;                    // mm, the map's pixel
+    std::vector<std::string> tools;             // "SLOT=TOOL" as given
 };
 
 // Exit statuses of ketrun-cli.

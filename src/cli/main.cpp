@@ -1,5 +1,6 @@
 // ketrun-cli: the Start command from the command line.
 #include "cli/arguments.h"
+#include "cli/carve_map.h"
 #include "cli/command_line.h"
 #include "cli/machine_commands.h"
 #include "cli/main_runs.h"
@@ -44,5 +45,7 @@ int main(int argc, char** argv)
     if (machine && !(body = resolve_body(line, std::cerr)))
         return exit_usage;
     const ketrun::gcode::MachineBody& used = body ? *body : ketrun::gcode::MachineBody{};
+    if (line.carve_map)
+        return write_carve_map(line, settings, machine, used);
     return line.summary ? print_summaries(line, settings, machine, used) : run_mains(line, settings, machine, used);
 }

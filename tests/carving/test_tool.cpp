@@ -50,7 +50,7 @@ TEST(ToolArgument, ReadsEachShape)
         {"ball:6.35", {ToolKind::ball, 60, 6.35}},
     };
     for (const auto& [text, tool] : cases) {
-        const ParsedTool parsed = parse_tool_spec(text);
+        const ParsedTool parsed = parse_tool_argument(text);
         ASSERT_TRUE(parsed.tool) << text << ": " << parsed.error;
         EXPECT_EQ(*parsed.tool, tool) << text;
         EXPECT_TRUE(parsed.error.empty());
@@ -60,7 +60,7 @@ TEST(ToolArgument, ReadsEachShape)
 TEST(ToolArgument, ArgumentReadsBackAsTheSameTool)
 {
     for (const Tool& tool : {Tool{ToolKind::vbit, 30, 3.175}, Tool{ToolKind::flat, 60, 0.8}, Tool{ToolKind::ball, 60, 25.4}}) {
-        const ParsedTool parsed = parse_tool_spec(tool.argument());
+        const ParsedTool parsed = parse_tool_argument(tool.argument());
         ASSERT_TRUE(parsed.tool) << tool.argument();
         EXPECT_EQ(*parsed.tool, tool);
     }
@@ -87,7 +87,7 @@ TEST(ToolArgument, RefusesWithTheTextAndTheReason)
         {"v60:12.7:1", "bad tool 'v60:12.7:1': the diameter must be a number of millimetres above 0"},
     };
     for (const auto& [text, error] : cases) {
-        const ParsedTool parsed = parse_tool_spec(text);
+        const ParsedTool parsed = parse_tool_argument(text);
         EXPECT_FALSE(parsed.tool) << text;
         EXPECT_EQ(parsed.error, error);
     }
