@@ -55,9 +55,9 @@ fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S "$root/fuzz" -B "$build" >/dev/null
   cmake --build "$build" -j"$jobs"
   mkdir -p "$build/artifacts"
-  # Two targets side by side, one core each, then the other two.
+  # Two targets side by side, one core each, pair after pair.
   local status=0 pair first second
-  for pair in "converter settings" "gcode machine"; do
+  for pair in "converter settings" "gcode machine" "time carving"; do
     read -r first second <<<"$pair"
     fuzz_one "$first" & local one=$!
     fuzz_one "$second" & local two=$!
