@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the job summary (ketrun-cli --summary, single-threaded) on the 200 MB
-# benchmark file and prints MB/s and peak memory; then reads 20 MB of the same
+# benchmark file, as it is and fitted to Grbl 1.1 with the planner's time
+# model, and prints MB/s and peak memory; then reads 20 MB of the same
 # file with LinuxCNC's interpreter, rs274, and with ketrun-cli, side by side.
 # It judges nothing.
 #
@@ -38,18 +39,28 @@ measure() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "Timing the summary ($runs runs) ..." >&2
-: >times.txt
-peak=0
-for ((r = 0; r < runs; r++)); do
-  measure "$cli" --summary lf.ngc
-  echo "$wall_s" >>times.txt
-  [ "$peak_kib" -gt "$peak" ] && peak="$peak_kib"
-done
-t="$(median <times.txt)"
-printf '%-26s %9s %9s %9s\n' case "median s" "MB/s" "peak MiB"
-printf '%-26s %9.3f %9.0f %9.1f\n' "summary, 200 MB" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { print b / 1e6 / t }')" \
-  "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+# The summary as it is, and fitted to Grbl 1.1 and timed by the planner model
+# with the motion settings of an X-Carve's $$ report.
+printf '$110=8000\n$111=8000\n$112=500\n$120=500\n$121=500\n$122=50\n$11=0.02\n$12=0.002\n' >settings.txt
+printf '%-34s %9s %9s %9s\n' case "median s" "MB/s" "peak MiB"
+time_summary() {
+  local label="$1"
+  shift
+  echo "Timing $label ($runs runs) ..." >&2
+  : >times.txt
+  local peak=0
+  for ((r = 0; r < runs; r++)); do
+    measure "$cli" --summary "$@" lf.ngc
+    echo "$wall_s" >>times.txt
+    [ "$peak_kib" -gt "$peak" ] && peak="$peak_kib"
+  done
+  local t
+  t="$(median <times.txt)"
+  printf '%-34s %9.3f %9.0f %9.1f\n' "$label" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { print b / 1e6 / t }')" \
+    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+}
+time_summary "summary, 200 MB"
+time_summary "summary, Grbl 1.1 + planner model" --machine grbl --machine-settings settings.txt
 
 # rs274 stops at the first error, so it gets 20 MB of the file without the
 # comment lines (some hold nested comments), with a feed set first and an M2
@@ -72,7 +83,7 @@ measure "$cli" --summary part.ngc
 our_t="$wall_s" our_peak="$peak_kib"
 for row in "rs274 -g, 20 MB:$rs_t:$rs_peak" "summary, 20 MB:$our_t:$our_peak"; do
   IFS=: read -r label s k <<<"$row"
-  printf '%-26s %9.3f %9.1f %9.1f\n' "$label" "$s" "$(awk -v b="$part_bytes" -v t="$s" 'BEGIN { print b / 1e6 / t }')" \
+  printf '%-34s %9.3f %9.1f %9.1f\n' "$label" "$s" "$(awk -v b="$part_bytes" -v t="$s" 'BEGIN { print b / 1e6 / t }')" \
     "$(awk -v k="$k" 'BEGIN { print k / 1024 }')"
 done
 echo "(ketrun-cli $(awk -v a="$rs_t" -v b="$our_t" 'BEGIN { printf "%.0f", a / b }') times faster than rs274 on the same 20 MB; single-threaded, $(nproc) cores)"
