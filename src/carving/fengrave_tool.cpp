@@ -46,15 +46,6 @@ std::vector<std::string_view> words_of(std::string_view s)
     }
 }
 
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<double> unit_factor(std::string_view word)
 {
     if (word == "in" || word == "inch" || word == "inches")
@@ -88,9 +79,9 @@ void Header::comment(std::string_view text)
         if (words[1] == "bit_shape" && !bit_shape)
             bit_shape = std::string(words[2]);
         else if (words[1] == "v_bit_angle" && !v_bit_angle)
-            v_bit_angle = number(words[2]);
+            v_bit_angle = finite_number(words[2]);
         else if (words[1] == "v_bit_dia" && !v_bit_dia)
-            v_bit_dia = number(words[2]);
+            v_bit_dia = finite_number(words[2]);
         else if (words[1] == "units" && !units)
             units = unit_factor(words[2]);
     } else if (line.find("on using a v-bit") != std::string::npos) {
@@ -98,9 +89,9 @@ void Header::comment(std::string_view text)
     } else if (line.find("on using a bit") != std::string::npos) {
         bit_note = true;
     } else if (words.size() >= 3 && words[0] == "angle" && words[1] == "of" && vbit_note && !note_angle) {
-        note_angle = number(words[2]);
+        note_angle = finite_number(words[2]);
     } else if (words.size() >= 3 && words[0] == "diameter" && words[1] == "of" && bit_note && !note_diameter) {
-        note_diameter = number(words[2]);
+        note_diameter = finite_number(words[2]);
         if (words.size() >= 4)
             note_units = unit_factor(words[3]);
     }

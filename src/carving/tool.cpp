@@ -10,16 +10,6 @@ namespace {
 
 double half_angle(const Tool& tool) { return tool.angle * std::numbers::pi / 360; }
 
-// The whole of `text` as a finite number, or nothing.
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b)
 {
     return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
@@ -109,7 +99,7 @@ ParsedTool parse_tool_argument(std::string_view text)
     else if (equal_ignoring_case(shape, "ball"))
         tool.kind = ToolKind::ball;
     else if (!shape.empty() && (shape[0] == 'v' || shape[0] == 'V')) {
-        const auto angle = number(shape.substr(1));
+        const auto angle = finite_number(shape.substr(1));
         if (!angle)
             return refused(text, "a V-bit is v<angle>:<diameter>, the angle in degrees (v60:12.7)");
         if (!(*angle > 0 && *angle < 180))
@@ -117,11 +107,20 @@ ParsedTool parse_tool_argument(std::string_view text)
         tool.angle = *angle;
     } else
         return refused(text, "the shape is v<angle>, flat or ball");
-    const auto diameter = number(text.substr(colon + 1));
+    const auto diameter = finite_number(text.substr(colon + 1));
     if (!diameter || !(*diameter > 0))
         return refused(text, "the diameter must be a number of millimetres above 0");
     tool.diameter = *diameter;
     return {tool, {}};
+}
+
+std::optional<double> finite_number(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace ketrun::carving

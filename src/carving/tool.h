@@ -55,4 +55,7 @@ ParsedTool parse_tool_argument(std::string_view text);
 // A number with up to 3 decimals, trailing zeros dropped: "12.7", "3.175", "60".
 std::string short_number(double value);
 
+// The whole of `text` as a finite number, or nothing.
+std::optional<double> finite_number(std::string_view text);
+
 }  // namespace ketrun::carving

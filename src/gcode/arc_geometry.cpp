@@ -12,10 +12,25 @@ constexpr double two_pi = 2 * std::numbers::pi;
 double coord(const Point& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 double& coord(Point& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
-struct Frame {
-    int a, b, n;  // the plane's axes and its normal
-};
-Frame frame_of(Plane plane)
+double start_angle(const Move& arc, const PlaneFrame& f)
+{
+    return std::atan2(coord(arc.start, f.b) - coord(arc.centre, f.b), coord(arc.start, f.a) - coord(arc.centre, f.a));
+}
+
+// The point at `angle` turned from the start (counter-clockwise positive),
+// the helix's linear axis moved in proportion.
+Point point_at(const Move& arc, const PlaneFrame& f, double radius, double start, double turned, double fraction)
+{
+    Point p;
+    coord(p, f.a) = coord(arc.centre, f.a) + radius * std::cos(start + turned);
+    coord(p, f.b) = coord(arc.centre, f.b) + radius * std::sin(start + turned);
+    coord(p, f.normal) = coord(arc.start, f.normal) + (coord(arc.end, f.normal) - coord(arc.start, f.normal)) * fraction;
+    return p;
+}
+
+}  // namespace
+
+PlaneFrame plane_frame(Plane plane)
 {
     switch (plane) {
     case Plane::zx: return {2, 0, 1};
@@ -24,24 +39,6 @@ Frame frame_of(Plane plane)
     }
     return {0, 1, 2};
 }
-
-double start_angle(const Move& arc, const Frame& f)
-{
-    return std::atan2(coord(arc.start, f.b) - coord(arc.centre, f.b), coord(arc.start, f.a) - coord(arc.centre, f.a));
-}
-
-// The point at `angle` turned from the start (counter-clockwise positive),
-// the helix's linear axis moved in proportion.
-Point point_at(const Move& arc, const Frame& f, double radius, double start, double turned, double fraction)
-{
-    Point p;
-    coord(p, f.a) = coord(arc.centre, f.a) + radius * std::cos(start + turned);
-    coord(p, f.b) = coord(arc.centre, f.b) + radius * std::sin(start + turned);
-    coord(p, f.n) = coord(arc.start, f.n) + (coord(arc.end, f.n) - coord(arc.start, f.n)) * fraction;
-    return p;
-}
-
-}  // namespace
 
 void Bounds::add(const Point& p) noexcept
 {
@@ -63,13 +60,13 @@ void Bounds::add(const Bounds& b) noexcept
 
 double arc_radius(const Move& arc)
 {
-    const Frame f = frame_of(arc.plane);
+    const PlaneFrame f = plane_frame(arc.plane);
     return std::hypot(coord(arc.start, f.a) - coord(arc.centre, f.a), coord(arc.start, f.b) - coord(arc.centre, f.b));
 }
 
 double arc_sweep(const Move& arc)
 {
-    const Frame f = frame_of(arc.plane);
+    const PlaneFrame f = plane_frame(arc.plane);
     const double a0 = start_angle(arc, f);
     const double a1 = std::atan2(coord(arc.end, f.b) - coord(arc.centre, f.b), coord(arc.end, f.a) - coord(arc.centre, f.a));
     double sweep = arc.clockwise ? a0 - a1 : a1 - a0;
@@ -84,16 +81,16 @@ double arc_sweep(const Move& arc)
 
 double arc_length(const Move& arc)
 {
-    const Frame f = frame_of(arc.plane);
+    const PlaneFrame f = plane_frame(arc.plane);
     const double planar = arc_radius(arc) * arc_sweep(arc);
-    return std::hypot(planar, coord(arc.end, f.n) - coord(arc.start, f.n));
+    return std::hypot(planar, coord(arc.end, f.normal) - coord(arc.start, f.normal));
 }
 
 void add_arc_bounds(const Move& arc, Bounds& bounds)
 {
     bounds.add(arc.start);
     bounds.add(arc.end);
-    const Frame f = frame_of(arc.plane);
+    const PlaneFrame f = plane_frame(arc.plane);
     const double radius = arc_radius(arc);
     const double start = start_angle(arc, f);
     const double sweep = arc_sweep(arc);
@@ -115,7 +112,7 @@ void add_arc_bounds(const Move& arc, Bounds& bounds)
 
 void linearise_arc(const Move& arc, double tolerance, const std::function<void(const Point&)>& point)
 {
-    const Frame f = frame_of(arc.plane);
+    const PlaneFrame f = plane_frame(arc.plane);
     const double radius = arc_radius(arc);
     const double start = start_angle(arc, f);
     const double sweep = arc_sweep(arc);

@@ -17,6 +17,12 @@ struct Bounds {
     void add(const Bounds& b) noexcept;
 };
 
+// A plane's two axes (indices into a point: 0 X, 1 Y, 2 Z) and its normal.
+struct PlaneFrame {
+    int a, b, normal;
+};
+PlaneFrame plane_frame(Plane plane);
+
 // The angle the arc turns through, in radians, always positive: a full
 // circle (start == end) is 2π, plus 2π per extra turn.
 double arc_sweep(const Move& arc);

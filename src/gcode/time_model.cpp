@@ -1,5 +1,7 @@
 #include "gcode/time_model.h"
 
+#include "gcode/arc_geometry.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -33,19 +35,6 @@ double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.
 double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 using Vector = std::array<double, 3>;
-
-struct ArcAxes {
-    int a, b, normal;  // the plane's axes, as mc_arc's axis_0, axis_1 and axis_linear
-};
-ArcAxes arc_axes(Plane plane)
-{
-    switch (plane) {
-    case Plane::zx: return {2, 0, 1};
-    case Plane::yz: return {1, 2, 0};
-    case Plane::xy: break;
-    }
-    return {0, 1, 2};
-}
 
 // The largest value along `unit` that keeps each axis within its own limit,
 // as Grbl limits the rate and the acceleration of a move by its direction;
@@ -235,7 +224,7 @@ void TimeModel::add_line(const Point& from, const Point& to, Rate rate, double f
 // tolerance, their count as Grbl computes it.
 void TimeModel::add_arc(const Move& move)
 {
-    const auto [a, b, normal] = arc_axes(move.plane);
+    const auto [a, b, normal] = plane_frame(move.plane);
     const double ra = coord(move.start, a) - coord(move.centre, a);
     const double rb = coord(move.start, b) - coord(move.centre, b);
     const double ta = coord(move.end, a) - coord(move.centre, a);
@@ -268,7 +257,7 @@ void TimeModel::add_arc(const Move& move)
 // All but the last of the segments: returns where the last one starts.
 Point TimeModel::add_arc_segments(const Move& move, std::uint32_t segments, double travel, Rate rate, double feed)
 {
-    const auto [a, b, normal] = arc_axes(move.plane);
+    const auto [a, b, normal] = plane_frame(move.plane);
     const double ra = coord(move.start, a) - coord(move.centre, a);
     const double rb = coord(move.start, b) - coord(move.centre, b);
     const double step = travel / segments;
