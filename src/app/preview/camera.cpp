@@ -24,7 +24,8 @@ Axes axes_of(View view)
     case View::front: return {1, 0, 0, 0, 0, 1};
     case View::side: return {0, 1, 0, 0, 0, 1};
     case View::iso: return {iso_u, iso_u, 0, -iso_v, iso_v, 1};
-    case View::top: break;
+    case View::top:
+    case View::carved: break;
     }
     return {1, 0, 0, 0, 1, 0};
 }
@@ -50,7 +51,8 @@ gcode::Point Camera::job_point_at(QPointF screen) const noexcept
     case View::front: return {p.x(), 0, p.y()};
     case View::side: return {0, p.x(), p.y()};
     case View::iso: return {(p.x() / iso_u - p.y() / iso_v) / 2, (p.x() / iso_u + p.y() / iso_v) / 2, 0};
-    case View::top: break;
+    case View::top:
+    case View::carved: break;
     }
     return {p.x(), p.y(), 0};
 }

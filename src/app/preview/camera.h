@@ -12,8 +12,9 @@
 namespace ketrun::preview {
 
 // Top looks down on XY, Front on XZ, Side on YZ; the isometric view shows X
-// running to the lower right, Y to the upper right and Z up.
-enum class View { top, front, side, iso };
+// running to the lower right, Y to the upper right and Z up. Carved looks
+// down as Top does, on the material's surface after the job.
+enum class View { top, front, side, iso, carved };
 
 // The camera's map from job coordinates straight to pixels, for hot loops.
 struct Projection {
@@ -41,7 +42,7 @@ struct Camera {
     QPointF to_screen(const gcode::Point& p) const noexcept { return projection()(p); }
     QPointF plane_at(QPointF screen) const noexcept;
     // The job point under `screen` on the view's plane through the origin
-    // (Z 0 for Top and the isometric view, Y 0 for Front, X 0 for Side).
+    // (Z 0 for Top, Carved and the isometric view, Y 0 for Front, X 0 for Side).
     gcode::Point job_point_at(QPointF screen) const noexcept;
     Projection projection() const noexcept;
 

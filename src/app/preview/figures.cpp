@@ -61,10 +61,21 @@ QString pointer_text(const Camera& camera, QPointF screen, gcode::Units units)
     case View::front: text = QStringLiteral("X %1  Z %2").arg(number(p.x), number(p.z)); break;
     case View::side: text = QStringLiteral("Y %1  Z %2").arg(number(p.y), number(p.z)); break;
     case View::top:
+    case View::carved:
     case View::iso: text = QStringLiteral("X %1  Y %2").arg(number(p.x), number(p.y)); break;
     }
     text += u' ' + unit_name(units);
     return camera.view == View::iso ? text + QStringLiteral(" (at Z 0)") : text;
+}
+
+QString depth_text(double mm, gcode::Units units)
+{
+    return QStringLiteral("depth ") + size_text(mm, units);
+}
+
+QString time_text(double seconds, double total)
+{
+    return QStringLiteral("at %1 of %2").arg(duration_text(seconds), duration_text(total));
 }
 
 QString stop_text(const std::vector<gcode::Slot>& piece_slots, gcode::Source end)

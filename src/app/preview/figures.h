@@ -23,6 +23,10 @@ QString duration_text(double seconds);
 // The job point under the pointer, by the two axes the view shows:
 // "X 12.345  Y 6.789 mm"; the isometric view reads the plane Z 0.
 QString pointer_text(const Camera& camera, QPointF screen, gcode::Units units);
+// The carved depth below Z 0 under the pointer: "depth 0.420 mm".
+QString depth_text(double mm, gcode::Units units);
+// When the tool passes a point: "at 0:41:07 of 1:52:30".
+QString time_text(double seconds, double total);
 // The warning for a program end (M2, M30) that stands before the job's last
 // piece: where the machine stops and which pieces it never runs.
 QString stop_text(const std::vector<gcode::Slot>& piece_slots, gcode::Source end);

@@ -4,6 +4,7 @@
 #include "app/preview/palette.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
@@ -53,7 +54,9 @@ void Legend::show_pieces(const std::vector<gcode::Slot>& piece_slots)
         delete item->widget();
         delete item;
     }
-    for (const gcode::Slot slot : piece_slots) {
+    tool_buttons_.assign(piece_slots.size(), nullptr);
+    for (std::size_t piece = 0; piece < piece_slots.size(); ++piece) {
+        const gcode::Slot slot = piece_slots[piece];
         if (slot == gcode::Slot::toolchange)
             continue;
         QCheckBox* entry = add_entry(slot_text(slot), depth_swatch(slot), switches_.shows(slot));
@@ -61,13 +64,40 @@ void Legend::show_pieces(const std::vector<gcode::Slot>& piece_slots)
             switches_.show(slot, on);
             emit switches_changed(switches_);
         });
+        add_tool_button(static_cast<int>(piece), slot);
     }
     QCheckBox* rapids = add_entry(QStringLiteral("Rapids"), dash_swatch(), switches_.rapids);
     connect(rapids, &QCheckBox::toggled, this, [this](bool on) {
         switches_.rapids = on;
         emit switches_changed(switches_);
     });
+    QCheckBox* paths = add_entry(QStringLiteral("Paths on carving"), QIcon(), switches_.carved_paths);
+    paths->setToolTip(QStringLiteral("The paths over the Carved view's surface"));
+    connect(paths, &QCheckBox::toggled, this, [this](bool on) {
+        switches_.carved_paths = on;
+        emit switches_changed(switches_);
+    });
     entries_->addStretch();
+}
+
+void Legend::show_tools(const std::vector<carving::Tool>& piece_tools)
+{
+    for (std::size_t piece = 0; piece < tool_buttons_.size() && piece < piece_tools.size(); ++piece)
+        if (tool_buttons_[piece])
+            tool_buttons_[piece]->setText(QString::fromStdString(piece_tools[piece].label()));
+}
+
+// Reachable by Tab and pressed with Space, as any button.
+void Legend::add_tool_button(int piece, gcode::Slot slot)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("tool_%1").arg(piece));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoRaise(true);
+    button->setToolTip(QStringLiteral("The tool the Carved view cuts %1 with: click to change it").arg(slot_text(slot)));
+    connect(button, &QToolButton::clicked, this, [this, piece] { emit tool_clicked(piece); });
+    tool_buttons_[static_cast<std::size_t>(piece)] = button;
+    entries_->addWidget(button);
 }
 
 QCheckBox* Legend::add_entry(const QString& text, const QIcon& icon, bool checked)

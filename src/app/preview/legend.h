@@ -1,8 +1,11 @@
 // The legend: a colour for each piece of the job, shaded from its shallowest
-// cut to its deepest, and the rapids; each entry switches its paths on and off.
+// cut to its deepest, and the rapids; each entry switches its paths on and
+// off. Each piece shows the tool the Carved view cuts it with, a button that
+// asks to change it; a last entry switches the paths over the carving.
 #pragma once
 
 #include "app/preview/switches.h"
+#include "carving/tool.h"
 #include "gcode/job.h"
 
 #include <QWidget>
@@ -11,6 +14,7 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QToolButton;
 
 namespace ketrun::preview {
 
@@ -23,16 +27,21 @@ public:
     // One entry for each slot in `piece_slots` (the tool-change block has
     // none: it only moves), then the rapids. Switches already set stay.
     void show_pieces(const std::vector<gcode::Slot>& piece_slots);
+    // The tools by piece, on their buttons ("V-bit 60°, 12.7 mm").
+    void show_tools(const std::vector<carving::Tool>& piece_tools);
     const Switches& switches() const noexcept { return switches_; }
 
 signals:
     void switches_changed(const ketrun::preview::Switches& switches);
+    void tool_clicked(int piece);  // its button was pressed: the user wants to change the tool
 
 private:
     QCheckBox* add_entry(const QString& text, const QIcon& icon, bool checked);
+    void add_tool_button(int piece, gcode::Slot slot);
 
     QHBoxLayout* entries_;
     Switches switches_;
+    std::vector<QToolButton*> tool_buttons_;  // by piece; null for a piece without one
 };
 
 }  // namespace ketrun::preview

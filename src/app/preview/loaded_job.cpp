@@ -1,7 +1,8 @@
 #include "app/preview/loaded_job.h"
 
 #include "app/preview/scene_builder.h"
-#include "gcode/fan_out_sink.h"
+#include "app/preview/tee_sink.h"
+#include "carving/carve_job.h"
 
 namespace ketrun::preview {
 
@@ -11,12 +12,14 @@ std::shared_ptr<LoadedJob> load_job(gcode::Job job, const gcode::ReadProgress& p
     loaded->job = std::move(job);
     SceneBuilder scene(loaded->job);
     gcode::SummaryBuilder summary(loaded->job);
-    gcode::FanOutSink both{&scene, &summary};
-    gcode::JobReading reading = gcode::read_job(loaded->job, both, progress);
+    carving::CarvedMovesCollector carved(loaded->carved_moves);
+    TeeSink all{&scene, &summary, &carved};
+    gcode::JobReading reading = gcode::read_job(loaded->job, all, progress);
     if (reading.cancelled)
         return nullptr;
     loaded->summary = summary.finish(std::move(reading));
     loaded->scene = scene.finish(loaded->summary);
+    loaded->piece_tools = carving::choose_piece_tools(loaded->job, {}).tools;
     return loaded;
 }
 

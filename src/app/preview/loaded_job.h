@@ -1,12 +1,16 @@
-// A job read for the preview: its drawing and its summary, from one pass.
+// A job read for the preview: its drawing, its summary and the moves the
+// Carved view cuts, from one pass.
 #pragma once
 
 #include "app/preview/scene.h"
+#include "carving/carved_moves.h"
+#include "carving/tool.h"
 #include "gcode/job.h"
 #include "gcode/job_reader.h"
 #include "gcode/summary.h"
 
 #include <memory>
+#include <vector>
 
 namespace ketrun::preview {
 
@@ -14,6 +18,8 @@ struct LoadedJob {
     gcode::Job job;
     Scene scene;
     gcode::JobSummary summary;
+    carving::CarvedMoves carved_moves;
+    std::vector<carving::Tool> piece_tools;  // as the files' headers name them, else the default
 };
 
 // Reads `job`; `progress` as read_job takes it. Returns null when the

@@ -11,9 +11,16 @@ namespace ketrun::preview {
 Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& switches,
                      const std::function<bool()>& stop)
 {
-    Picture picture{QImage(camera.viewport.toSize(), QImage::Format_RGB32), camera, switches};
-    picture.image.fill(background_colour);
-    {
+    // Over the carved surface, the paths alone, on nothing.
+    const bool over_surface = camera.view == View::carved;
+    Picture picture{QImage(camera.viewport.toSize(), over_surface ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+                    camera, switches};
+    if (over_surface) {
+        picture.image.fill(Qt::transparent);
+        if (!switches.carved_paths)
+            return picture;
+    } else {
+        picture.image.fill(background_colour);
         QPainter painter(&picture.image);
         draw_bounds_box(painter, scene, camera);
     }

@@ -17,7 +17,7 @@
 namespace ketrun::preview {
 
 struct Picture {
-    QImage image;  // the background, the box around the cuts and the paths; opaque
+    QImage image;  // the background, the box around the cuts and the paths, opaque; in the Carved view the paths alone
     Camera camera; // what it shows; its viewport is the image's size
     Switches switches;
 };

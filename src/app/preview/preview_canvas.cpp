@@ -28,10 +28,35 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent)
     settle_.setInterval(settle_ms);
     connect(&settle_, &QTimer::timeout, this, &PreviewCanvas::request_picture);
     connect(&renderer_, &PictureRenderer::ready, this, &PreviewCanvas::take_picture);
+    carve_settle_.setSingleShot(true);
+    carve_settle_.setInterval(settle_ms);
+    connect(&carve_settle_, &QTimer::timeout, this, &PreviewCanvas::request_surface);
+    connect(&carver_, &SurfaceCarver::carved, this, &PreviewCanvas::take_surface);
+}
+
+void PreviewCanvas::set_job(std::shared_ptr<const LoadedJob> job)
+{
+    std::shared_ptr<const Scene> scene = job ? std::shared_ptr<const Scene>(job, &job->scene) : nullptr;
+    set_scene(std::move(scene));
+    job_ = std::move(job);
+    if (carved_view())
+        request_surface();
+}
+
+void PreviewCanvas::set_chosen_tools(ChosenTools chosen)
+{
+    chosen_ = std::move(chosen);
+    if (carved_view())
+        request_surface();
 }
 
 void PreviewCanvas::set_scene(std::shared_ptr<const Scene> scene)
 {
+    job_.reset();
+    surface_ = {};
+    carver_.cancel();
+    carve_settle_.stop();
+    requested_camera_ = {};
     scene_ = std::move(scene);
     picture_ = {};
     renderer_.cancel();
@@ -83,6 +108,8 @@ void PreviewCanvas::changed()
 {
     if (scene_ && !drawn_in_frame() && !picture_is_current())
         settle_.start();
+    if (job_ && carved_view() && requested_camera_ != camera_)
+        carve_settle_.start();
     update();
 }
 
@@ -93,6 +120,37 @@ void PreviewCanvas::draw_at_once()
         settle_.stop();
         request_picture();
     }
+    if (carve_settle_.isActive())
+        request_surface();
+}
+
+bool PreviewCanvas::surface_is_current() const
+{
+    return job_ && surface_.sharp && surface_.request == surface_request_ && !carve_settle_.isActive();
+}
+
+std::optional<double> PreviewCanvas::depth_at(QPointF screen) const
+{
+    if (!carved_view())
+        return std::nullopt;
+    const gcode::Point p = camera_.job_point_at(screen);
+    return preview::depth_at(surface_, p.x, p.y);
+}
+
+void PreviewCanvas::request_surface()
+{
+    carve_settle_.stop();
+    if (!job_ || !carved_view())
+        return;
+    surface_request_ = carver_.request(job_, chosen_, camera_);
+    requested_camera_ = camera_;
+}
+
+void PreviewCanvas::take_surface(const CarvedSurface& surface)
+{
+    surface_ = surface;
+    update();
+    emit surface_ready(surface_);
 }
 
 void PreviewCanvas::request_picture()
@@ -127,6 +185,8 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), background_colour);
     if (!scene_)
         return;
+    if (carved_view())
+        draw_surface(painter, surface_, camera_);
     const bool fresh = drawn_in_frame() && !picture_is_current();
     if (fresh)
         picture_ = draw_picture(*scene_, picture_camera(), switches_);

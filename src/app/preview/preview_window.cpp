@@ -83,6 +83,7 @@ void PreviewWindow::create_tool_bar()
     add_view_action(views, QStringLiteral("Front"), View::front, Qt::Key_2);
     add_view_action(views, QStringLiteral("Side"), View::side, Qt::Key_3);
     add_view_action(views, QStringLiteral("Isometric"), View::iso, Qt::Key_4);
+    add_view_action(views, QStringLiteral("Carved"), View::carved, Qt::Key_5);
     views->actions().front()->setChecked(true);
     tools->addSeparator();
     tools->addActions(views->actions());
@@ -108,10 +109,10 @@ QWidget* PreviewWindow::create_drawing_side()
     canvas_ = new PreviewCanvas;
     canvas_->setObjectName(QStringLiteral("canvas"));
     connect(legend_, &Legend::switches_changed, canvas_, &PreviewCanvas::set_switches);
-    connect(canvas_, &PreviewCanvas::pointer_moved, this, [this](QPointF position) {
-        if (loaded_)
-            pointer_position_->setText(pointer_text(canvas_->camera(), position, loaded_->scene.units));
-    });
+    connect(legend_, &Legend::tool_clicked, this, &PreviewWindow::choose_tool);
+    connect(canvas_, &PreviewCanvas::surface_ready, this,
+            [this](const CarvedSurface& surface) { show_tools(surface.piece_tools); });
+    connect(canvas_, &PreviewCanvas::pointer_moved, this, &PreviewWindow::show_pointer);
     connect(canvas_, &PreviewCanvas::pointer_left, pointer_position_, &QLabel::clear);
     pages_ = new QStackedWidget;
     reading_page_ = create_reading_page();

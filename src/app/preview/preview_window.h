@@ -5,6 +5,7 @@
 
 #include "app/preview/camera.h"
 #include "app/preview/job_loader.h"
+#include "app/preview/surface_carver.h"
 #include "gcode/job.h"
 
 #include <QFileSystemWatcher>
@@ -62,9 +63,15 @@ private:
     void show_message(const QString& message);
     void file_changed(const QString& file);
 
+    void show_pointer(QPointF position);
+    void choose_tool(int piece);
+    void show_tools(const std::vector<carving::Tool>& piece_tools);
+
     std::vector<gcode::Job> jobs_;
     int current_ = 0;
     std::shared_ptr<const LoadedJob> loaded_;
+    ChosenTools chosen_;                      // by piece, the tools changed in the preview
+    std::vector<carving::Tool> shown_tools_;  // by piece, as the legend shows them
     JobLoader loader_{this};
     QFileSystemWatcher watcher_;
 

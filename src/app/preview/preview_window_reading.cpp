@@ -30,6 +30,7 @@ QString job_title(const gcode::Job& job)
 void PreviewWindow::show_jobs(std::vector<gcode::Job> jobs)
 {
     jobs_ = std::move(jobs);
+    chosen_.clear();
     job_selector_->clear();
     for (const gcode::Job& job : jobs_)
         job_selector_->addItem(job_title(job));
@@ -56,7 +57,7 @@ void PreviewWindow::read(int index)
     current_ = index;
     job_selector_->setCurrentIndex(index);
     loaded_.reset();
-    canvas_->set_scene(nullptr);
+    canvas_->set_job(nullptr);
     summary_->clear();
     notice_->hide();
     watch(job);
@@ -86,10 +87,16 @@ void PreviewWindow::show_loaded(std::shared_ptr<const LoadedJob> job)
 {
     loaded_ = std::move(job);
     legend_->show_pieces(loaded_->scene.piece_slots);
+    std::vector<carving::Tool> tools = loaded_->piece_tools;
+    for (std::size_t i = 0; i < tools.size() && i < chosen_.size(); ++i)
+        if (chosen_[i])
+            tools[i] = *chosen_[i];
+    show_tools(tools);
     summary_->show_job(*loaded_);
     pages_->setCurrentWidget(canvas_);
     canvas_->set_switches(legend_->switches());
-    canvas_->set_scene(std::shared_ptr<const Scene>(loaded_, &loaded_->scene));
+    canvas_->set_chosen_tools(chosen_);
+    canvas_->set_job(loaded_);
 }
 
 void PreviewWindow::show_message(const QString& message)
