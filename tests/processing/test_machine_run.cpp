@@ -277,6 +277,22 @@ TEST_F(MachineRun, SeparateModeFitsAndChecksEachFile)
     }
 }
 
+// A plate given for firmware that can't probe from a file: said once, and the block only pauses.
+TEST_F(MachineRun, TouchPlateWhereTheFirmwareCantProbeIsAnEntry)
+{
+    for (const char* id : {"klipper", "grbl"}) {
+        const gcode::MachineProfile& p = profile(id);
+        RunSnapshot run = job_for(p, mm_piece(0), mm_piece(20), mm_piece(40));
+        run.body.touch_plate = 20;
+        start(run);
+        const std::string entry = "Fitted for " + std::string(p.name) + ": no touch plate probe, as " +
+                                  std::string(p.name) + " can't probe from a file; the tool change only pauses\n";
+        const bool probes = !p.set_position.empty();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), entry), probes ? 0 : 1) << id;
+        EXPECT_EQ(read_output(output(p)).find("G38.2") != std::string::npos, probes) << id;
+    }
+}
+
 // START and END and the marker lines keep their places: with nothing to fit,
 // the joined file is the one without a profile but for the tool-change block.
 TEST_F(MachineRun, JoinOfAllFiveSlotsIsTodaysButForTheBlock)
