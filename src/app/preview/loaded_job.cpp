@@ -1,8 +1,8 @@
 #include "app/preview/loaded_job.h"
 
 #include "app/preview/scene_builder.h"
-#include "app/preview/tee_sink.h"
 #include "carving/carve_job.h"
+#include "gcode/fan_out_sink.h"
 
 namespace ketrun::preview {
 
@@ -13,7 +13,7 @@ std::shared_ptr<LoadedJob> load_job(gcode::Job job, const gcode::ReadProgress& p
     SceneBuilder scene(loaded->job);
     gcode::SummaryBuilder summary(loaded->job);
     carving::CarvedMovesCollector carved(loaded->carved_moves);
-    TeeSink all{&scene, &summary, &carved};
+    gcode::FanOutSink all{&scene, &summary, &carved};
     gcode::JobReading reading = gcode::read_job(loaded->job, all, progress);
     if (reading.cancelled)
         return nullptr;
