@@ -4,8 +4,11 @@
 // equal to the original's within 0.0001 mm, over arcs in centre and radius
 // form, long incremental runs and parameters.
 #include "gcode/job_reader.h"
+#include "gcode/machine_check.h"
 #include "processing/machine_fitter.h"
+#include "processing/processing_run.h"
 #include "support/native_text.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +28,20 @@ struct Collected : gcode::MoveSink {
     void dwell(double seconds, gcode::Source) override { dwells.push_back(seconds); }
 };
 
+Collected read(const gcode::Job& job);
+
 Collected read(const std::string& program)
 {
-    Collected sink;
     gcode::Job job;
     job.pieces.push_back({gcode::Slot::main, {}, program});
+    return read(job);
+}
+
+Collected read(const gcode::Job& job)
+{
+    Collected sink;
     const gcode::JobReading reading = gcode::read_job(job, sink);
-    EXPECT_EQ(reading.warnings.total(), 0u) << reading.warnings.kept().front().text << "\n" << program;
+    EXPECT_EQ(reading.warnings.total(), 0u) << reading.warnings.kept().front().text;
     return sink;
 }
 
@@ -40,9 +50,8 @@ double gap(const gcode::Point& a, const gcode::Point& b)
     return std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
 }
 
-void expect_same_toolpath(const std::string& original, const std::string& fitted)
+void expect_same_moves(const Collected& a, const Collected& b)
 {
-    const Collected a = read(original), b = read(fitted);
     ASSERT_EQ(a.moves.size(), b.moves.size());
     ASSERT_FALSE(a.moves.empty());
     for (std::size_t i = 0; i < a.moves.size(); ++i) {
@@ -58,6 +67,11 @@ void expect_same_toolpath(const std::string& original, const std::string& fitted
         }
     }
     EXPECT_EQ(a.dwells, b.dwells);
+}
+
+void expect_same_toolpath(const std::string& original, const std::string& fitted)
+{
+    expect_same_moves(read(original), read(fitted));
 }
 
 struct InchCase {
@@ -135,6 +149,42 @@ TEST(InchToMillimetresProfiles, OnlyKlipperAndMarlin)
         const bool converts = p.id == "klipper" || p.id == "marlin";
         EXPECT_EQ(fitted == "G21\nG0 X25.4000\n", converts) << p.id << ": " << fitted;
         EXPECT_EQ(fitter.inch(), !converts) << p.id;
+    }
+}
+
+// The real thing: F-Engrave's inch V-carve job joined for Klipper and Marlin 2
+// with a touch plate comes out in millimetres, passes its own check and cuts
+// what the three inch files cut.
+TEST(InchToMillimetresJob, TheRealVCarveJobCutsWhatTheInchFilesCut)
+{
+    const std::filesystem::path sample = KETRUN_VCARVE_SAMPLE;
+    for (const char* id : {"klipper", "marlin"}) {
+        SCOPED_TRACE(id);
+        testing::TempFolder folder;
+        for (const char* name : {"text.ngc", "text_v_clean.ngc", "text_clean.ngc"})
+            testing::write_file(folder / name, testing::read_file(sample / name));
+        const gcode::MachineProfile& p = *gcode::find_machine_profile(id);
+        RunSnapshot run;
+        run.main = folder / "text.ngc";
+        run.vclean = folder / "text_v_clean.ngc";
+        run.clean = folder / "text_clean.ngc";
+        run.extension = p.extension;
+        run.toolchange = p.toolchange;
+        run.machine = &p;
+        run.body.touch_plate = 20;
+        std::vector<std::string> entries;
+        run_processing(run, [&](std::string_view e) { entries.emplace_back(e); });
+        EXPECT_EQ(entries.back(), "Machine check (" + std::string(p.name) + "): no problems found\n");
+        const std::string written = testing::read_output(folder / "text.gcode");
+        EXPECT_EQ(written.find("G20"), std::string::npos);
+        // The written file without its tool-change block, against the three inch files.
+        const std::size_t from = written.rfind('\n', written.find("#####Tool change")) + 1;
+        const std::size_t to = written.find(std::string(p.toolchange) + "\n", from) + p.toolchange.size() + 1;
+        const gcode::Job fitted{{}, {{gcode::Slot::main, {}, written.substr(0, from) + written.substr(to)}}};
+        const gcode::Job inputs{{}, {{gcode::Slot::main, folder / "text.ngc", {}},
+                                     {gcode::Slot::vclean, folder / "text_v_clean.ngc", {}},
+                                     {gcode::Slot::clean, folder / "text_clean.ngc", {}}}};
+        expect_same_moves(read(inputs), read(fitted));
     }
 }
 
