@@ -5,15 +5,22 @@
 # pause of the window's event loop while it reads, the frames of a scripted pan
 # and zoom, the time to the sharp picture after them, and peak memory. Wall
 # times beside the CPU time of all the program's threads show how much of a
-# phase went to waiting for a busy machine. It judges nothing.
+# phase went to waiting for a busy machine. Then the Carved view: on the
+# same file, the time from the end of the read to the sharp carved surface,
+# the window's longest pause meanwhile and peak memory; on the V-carve
+# sample (MAIN, V-CLEAN and CLEAN joined), the time to its sharp surface. It
+# judges nothing.
 #
 # Usage: bench/preview.sh [RUNS] [FRAMES]    default 5 runs of 60 frames
-# Needs about 200 MB free in ${TMPDIR:-/tmp}.
+# Needs about 200 MB free in ${TMPDIR:-/tmp}. KETRUN_BENCH_BUILD names the
+# build folder (default build-bench-preview in the checkout); KETRUN_SAMPLES
+# the folder of the V-carve sample (default ../shared/fengrave-samples/vcarve_inch).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${1:-5}"
 frames="${2:-60}"
-build="$root/build-bench-preview"
+build="${KETRUN_BENCH_BUILD:-$root/build-bench-preview}"
+samples="${KETRUN_SAMPLES:-$root/../shared/fengrave-samples/vcarve_inch}"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root/bench/preview" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -61,3 +68,35 @@ row "95th percentile frame" frame_p95_ms ms
 row "slowest frame" frame_max_ms ms
 row "sharp picture after the input stops" sharp_ms ms
 row "peak memory" peak_mib MiB
+
+# The Carved view: one line of figures per run, named by a header line.
+carved_stats() {  # the file of runs, the column named $2
+  local column
+  column="$(head -n 1 "$1" | tr ' ' '\n' | grep -nx "$2" | cut -d: -f1)"
+  tail -n +2 "$1" | cut -d' ' -f"$column" | sort -g |
+    awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
+}
+carved_row() {  # label, file, column, unit
+  read -r median low high < <(carved_stats "$2" "$3")
+  printf '%-42s %10s %10s %10s  %s\n' "$1" "$median" "$low" "$high" "$4"
+}
+echo "Running the Carved view $runs times ..." >&2
+QT_QPA_PLATFORM=offscreen "$build/preview_bench" --carved "$work/lf.ngc" 2>/dev/null | head -n 1 >carved.txt
+for ((r = 0; r < runs; r++)); do
+  QT_QPA_PLATFORM=offscreen "$build/preview_bench" --carved "$work/lf.ngc" 2>/dev/null | tail -n 1
+done >>carved.txt
+printf '\nCarved view, 200 MB file (%s MiB of moves below Z 0, %s pixels carved)\n' \
+  "$(tail -n 1 carved.txt | cut -d' ' -f5)" "$(tail -n 1 carved.txt | cut -d' ' -f4)"
+carved_row "end of the read to the sharp surface" carved.txt carved_ms ms
+carved_row "longest event-loop pause meanwhile" carved.txt carved_pause_ms ms
+carved_row "peak memory" carved.txt carved_peak_mib MiB
+if [ -f "$samples/text.ngc" ]; then
+  QT_QPA_PLATFORM=offscreen "$build/preview_bench" --sample "$samples/text.ngc" "$samples/text_v_clean.ngc" \
+    "$samples/text_clean.ngc" 2>/dev/null | head -n 1 >sample.txt
+  for ((r = 0; r < runs; r++)); do
+    QT_QPA_PLATFORM=offscreen "$build/preview_bench" --sample "$samples/text.ngc" "$samples/text_v_clean.ngc" \
+      "$samples/text_clean.ngc" 2>/dev/null | tail -n 1
+  done >>sample.txt
+  printf '\nCarved view, V-carve sample (text.ngc, text_v_clean.ngc, text_clean.ngc)\n'
+  carved_row "end of the read to the sharp surface" sample.txt sample_carved_ms ms
+fi

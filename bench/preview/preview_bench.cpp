@@ -6,6 +6,17 @@
 // numbers, and judges nothing.
 //
 //   preview_bench FILE [FRAMES]      (run with QT_QPA_PLATFORM=offscreen)
+//
+// Two more modes measure the Carved view. With --carved, FILE is opened in
+// the Carved view: the time from the end of the read to the sharp carved
+// surface, the event loop's longest pause meanwhile, and peak memory. With
+// --sample, a MAIN, V-CLEAN and CLEAN joined job is read and shown in the
+// Carved view: the time to its sharp surface, after the read; SHOT, when
+// given, is where a picture of the window is saved.
+//
+//   preview_bench --carved FILE
+//   preview_bench --sample MAIN VCLEAN CLEAN [SHOT]
+#include "app/preview/camera.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/preview_window.h"
 #include "app/preview/show_preview.h"
@@ -127,13 +138,84 @@ struct NoMoves : ketrun::gcode::MoveSink {
     void move(const ketrun::gcode::Move&) override {}
 };
 
+// Opens the preview of `snapshot` in the Carved view as the main window
+// would; null when the job isn't read.
+PreviewWindow* open_carved(QWidget& main_window, const ketrun::RunSnapshot& snapshot, double& read_ms, double& carved_ms,
+                           double& longest_pause)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ketrun::show_preview(&main_window, snapshot);
+    auto* window = main_window.findChild<PreviewWindow*>();
+    window->resize(window_size);
+    auto* canvas = window->findChild<PreviewCanvas*>(QStringLiteral("canvas"));
+    canvas->set_view(ketrun::preview::View::carved);
+    if (!run_until([window] { return window->loaded() != nullptr; }))
+        return nullptr;
+    read_ms = ms(clock);
+    clock.restart();
+    PauseMeter pauses;
+    run_until([canvas] { return canvas->surface_is_current(); });
+    carved_ms = ms(clock);
+    longest_pause = pauses.stop();
+    return window;
+}
+
+int carved(const char* file)
+{
+    QWidget main_window;
+    main_window.show();
+    ketrun::RunSnapshot snapshot;
+    snapshot.main = file;
+    double read_ms = 0, carved_ms = 0, pause_ms = 0;
+    PreviewWindow* window = open_carved(main_window, snapshot, read_ms, carved_ms, pause_ms);
+    if (!window) {
+        std::fprintf(stderr, "preview_bench: the job wasn't read\n");
+        return 1;
+    }
+    const auto& surface = window->findChild<PreviewCanvas*>(QStringLiteral("canvas"))->surface();
+    std::printf("carved_read_ms carved_ms carved_pause_ms carved_map_pixels carved_moves_mib carved_peak_mib\n");
+    std::printf("%.0f %.0f %.1f %llu %.1f %.1f\n", read_ms, carved_ms, pause_ms,
+                static_cast<unsigned long long>(surface.map ? surface.map->grid().pixels() : 0),
+                window->loaded()->carved_moves.memory_bytes() / 1048576.0, peak_mib());
+    return 0;
+}
+
+int sample(char** files, const char* shot)
+{
+    QWidget main_window;
+    main_window.show();
+    ketrun::RunSnapshot snapshot;
+    snapshot.main = files[0];
+    snapshot.vclean = files[1];
+    snapshot.clean = files[2];
+    double read_ms = 0, carved_ms = 0, pause_ms = 0;
+    PreviewWindow* window = open_carved(main_window, snapshot, read_ms, carved_ms, pause_ms);
+    if (!window) {
+        std::fprintf(stderr, "preview_bench: the sample wasn't read\n");
+        return 1;
+    }
+    if (shot) {
+        window->raise();
+        run_for(300);
+        if (!window->grab().save(QString::fromLocal8Bit(shot)))
+            std::fprintf(stderr, "preview_bench: couldn't save %s\n", shot);
+    }
+    std::printf("sample_read_ms sample_carved_ms\n%.1f %.1f\n", read_ms, carved_ms);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--carved")
+        return carved(argv[2]);
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--sample")
+        return sample(argv + 2, argc == 6 ? argv[5] : nullptr);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: preview_bench FILE [FRAMES]\n");
+        std::fprintf(stderr, "usage: preview_bench FILE [FRAMES] | --carved FILE | --sample MAIN VCLEAN CLEAN [SHOT]\n");
         return 2;
     }
     const int frames = argc > 2 ? std::max(std::stoi(argv[2]), 3) : 60;

@@ -13,12 +13,18 @@ std::shared_ptr<LoadedJob> load_job(gcode::Job job, const gcode::ReadProgress& p
     SceneBuilder scene(loaded->job);
     gcode::SummaryBuilder summary(loaded->job);
     carving::CarvedMovesCollector carved(loaded->carved_moves);
-    gcode::FanOutSink all{&scene, &summary, &carved};
+    PathTimesBuilder times;
+    summary.set_time_listener([&times](std::uint64_t move, double start, double end) { times.timed(move, start, end); });
+    // The times follow a move stored before the summary times it.
+    gcode::FanOutSink all{&scene, &times, &summary, &carved};
     gcode::JobReading reading = gcode::read_job(loaded->job, all, progress);
     if (reading.cancelled)
         return nullptr;
     loaded->summary = summary.finish(std::move(reading));
     loaded->scene = scene.finish(loaded->summary);
+    loaded->times = times.finish(loaded->scene.moves.size());
+    if (!loaded->times.empty())
+        loaded->index = PathIndex(loaded->scene);
     loaded->piece_tools = carving::choose_piece_tools(loaded->job, {}).tools;
     return loaded;
 }

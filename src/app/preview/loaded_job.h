@@ -1,7 +1,9 @@
-// A job read for the preview: its drawing, its summary and the moves the
-// Carved view cuts, from one pass.
+// A job read for the preview: its drawing, its summary, the moves the
+// Carved view cuts and when the tool passes each point, from one pass.
 #pragma once
 
+#include "app/preview/path_index.h"
+#include "app/preview/path_times.h"
 #include "app/preview/scene.h"
 #include "carving/carved_moves.h"
 #include "carving/tool.h"
@@ -20,6 +22,8 @@ struct LoadedJob {
     gcode::JobSummary summary;
     carving::CarvedMoves carved_moves;
     std::vector<carving::Tool> piece_tools;  // as the files' headers name them, else the default
+    PathTimes times;   // by record of the scene's moves; empty when they couldn't be followed
+    PathIndex index;   // for the point of the paths under the pointer
 };
 
 // Reads `job`; `progress` as read_job takes it. Returns null when the

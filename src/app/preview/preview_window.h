@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QActionGroup;
@@ -64,6 +65,7 @@ private:
     void file_changed(const QString& file);
 
     void show_pointer(QPointF position);
+    std::optional<double> time_under(QPointF position) const;
     void choose_tool(int piece);
     void show_tools(const std::vector<carving::Tool>& piece_tools);
 

@@ -4,12 +4,18 @@
 
 #include "app/preview/figures.h"
 #include "app/preview/legend.h"
+#include "app/preview/path_index.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/tool_dialog.h"
 
 #include <QLabel>
 
 namespace ketrun::preview {
+namespace {
+
+constexpr double path_reach = 6;  // pixels from the pointer to the path whose time is told
+
+}  // namespace
 
 void PreviewWindow::show_pointer(QPointF position)
 {
@@ -19,7 +25,19 @@ void PreviewWindow::show_pointer(QPointF position)
     QString text = pointer_text(canvas_->camera(), position, units);
     if (const std::optional<double> depth = canvas_->depth_at(position))
         text += QStringLiteral("   ") + depth_text(*depth, units);
+    if (const std::optional<double> time = time_under(position))
+        text += QStringLiteral("   ") + time_text(*time, loaded_->summary.time);
     pointer_position_->setText(text);
+}
+
+// When the tool passes the point of the paths drawn nearest the pointer.
+std::optional<double> PreviewWindow::time_under(QPointF position) const
+{
+    const Switches& switches = legend_->switches();
+    if (loaded_->times.empty() || (canvas_->camera().view == View::carved && !switches.carved_paths))
+        return std::nullopt;
+    const auto point = loaded_->index.nearest(loaded_->scene, canvas_->camera(), switches, position, path_reach);
+    return point ? time_at(loaded_->times, *point) : std::nullopt;
 }
 
 // The choice stays in the preview: it only changes how the Carved view cuts.

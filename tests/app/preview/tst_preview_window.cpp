@@ -315,7 +315,7 @@ void PreviewWindowTest::summary_in_the_jobs_units()
     QCOMPARE(text_of(window, "size"), size);
     QCOMPARE(text_of(window, "depth"), depth);
     QCOMPARE(text_of(window, "output"), QStringLiteral("sign.gcode"));
-    QVERIFY(text_of(window, "time").contains(QRegularExpression("^\\d+:\\d\\d:\\d\\d$")));
+    QVERIFY(text_of(window, "time").contains(QRegularExpression("^\\d+:\\d\\d:\\d\\d \\(length at the feed")));
 }
 
 void PreviewWindowTest::program_end_before_the_last_piece_is_shown_in_red_data()
