@@ -23,7 +23,9 @@
 #include "gcode/job_reader.h"
 #include "processing/run_jobs.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
@@ -149,7 +151,9 @@ PreviewWindow* open_carved(QWidget& main_window, const ketrun::RunSnapshot& snap
     auto* window = main_window.findChild<PreviewWindow*>();
     window->resize(window_size);
     auto* canvas = window->findChild<PreviewCanvas*>(QStringLiteral("canvas"));
-    canvas->set_view(ketrun::preview::View::carved);
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Carved"))
+            action->trigger();
     if (!run_until([window] { return window->loaded() != nullptr; }))
         return nullptr;
     read_ms = ms(clock);
@@ -195,7 +199,9 @@ int sample(char** files, const char* shot)
         std::fprintf(stderr, "preview_bench: the sample wasn't read\n");
         return 1;
     }
-    if (shot) {
+    if (shot) {  // the surface itself, without the paths over it
+        if (auto* paths = window->findChild<QCheckBox*>(QStringLiteral("Paths on carving")))
+            paths->click();
         window->raise();
         run_for(300);
         if (!window->grab().save(QString::fromLocal8Bit(shot)))

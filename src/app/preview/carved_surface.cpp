@@ -11,7 +11,7 @@ namespace {
 
 constexpr QRgb untouched = qRgb(236, 224, 198);  // pale wood
 // From just below the top to the deepest: sand, amber, brown, dark red-brown.
-constexpr std::array<QRgb, 4> ramp{qRgb(214, 180, 122), qRgb(196, 128, 58), qRgb(140, 70, 32), qRgb(82, 30, 18)};
+constexpr std::array<QRgb, 4> ramp{qRgb(220, 186, 128), qRgb(204, 138, 66), qRgb(166, 94, 44), qRgb(124, 60, 30)};
 constexpr int ramp_levels = 256;
 // Depths below this (mm) count as untouched: the carver's rounding.
 constexpr float untouched_below = 1e-4f;
