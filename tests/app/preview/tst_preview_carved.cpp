@@ -298,19 +298,21 @@ void PreviewCarvedTest::reading_again_or_closing_while_carving_is_clean()
     QPointer<PreviewWindow> window = main_window_->findChild<PreviewWindow*>();
     QTRY_VERIFY_WITH_TIMEOUT(window->loaded(), 20000);
     auto* canvas = child<PreviewCanvas>(window, "canvas");
-    int late = 0;  // surfaces that arrive for no job, or for a job no longer shown
-    const LoadedJob* shown = window->loaded();
-    connect(canvas, &PreviewCanvas::surface_ready, this, [&] {
-        if (window->loaded() != shown)
+    // The job read again is the groove: only the busy job reaches X 100.
+    int late = 0;  // surfaces that arrive while no job is shown, or for the busy job after it went
+    bool busy_gone = false;
+    connect(canvas, &PreviewCanvas::surface_ready, this, [&](const CarvedSurface& surface) {
+        if (!window->loaded() || (busy_gone && surface.extent.max.x > 60))
             ++late;
     });
     tool(window, "Carved")->trigger();
     QVERIFY(!canvas->surface_is_current());
+    QVERIFY(write_file(file("sign.ngc"), groove));
     window->reload();
-    shown = nullptr;
+    busy_gone = true;
     QTRY_VERIFY_WITH_TIMEOUT(window->loaded(), 20000);
-    shown = window->loaded();
     QTRY_VERIFY_WITH_TIMEOUT(canvas->surface_is_current(), 60000);
+    QVERIFY(canvas->surface().extent.max.x < 60);
     QCOMPARE(late, 0);
 
     // Closed while it carves: its thread ends with it.
