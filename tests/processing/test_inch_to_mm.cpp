@@ -158,6 +158,8 @@ TEST(InchToMillimetresProfiles, OnlyKlipperAndMarlin)
 TEST(InchToMillimetresJob, TheRealVCarveJobCutsWhatTheInchFilesCut)
 {
     const std::filesystem::path sample = KETRUN_VCARVE_SAMPLE;
+    if (!std::filesystem::exists(sample / "text.ngc"))
+        GTEST_SKIP() << "the V-carve sample is not reachable here: " << sample;
     for (const char* id : {"klipper", "marlin"}) {
         SCOPED_TRACE(id);
         testing::TempFolder folder;

@@ -84,6 +84,7 @@ std::pair<int, int> across_and_up(View view)
     case View::front: return {1, 4};
     case View::side: return {2, 4};
     case View::top:
+    case View::carved:
     case View::iso: break;
     }
     return {1, 2};
