@@ -5,11 +5,15 @@
 #include "app/preview/loaded_job.h"
 #include "gcode/job.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <initializer_list>
 #include <memory>
@@ -55,6 +59,19 @@ inline bool colour_near(const QImage& image, QPointF at, QRgb colour, int radius
             if (image.valid(x + dx, y + dy) && (image.pixel(x + dx, y + dy) | 0xff000000u) == (colour | 0xff000000u))
                 return true;
     return false;
+}
+
+// Deletes the top-level windows a test left open and names them: a test's
+// cleanup() fails when there are any.
+inline QStringList close_left_windows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList left;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        left << window->windowTitle();
+        delete window;
+    }
+    return left;
 }
 
 inline bool write_file(const QString& name, const QByteArray& bytes)

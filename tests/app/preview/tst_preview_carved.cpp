@@ -159,12 +159,7 @@ void PreviewCarvedTest::init()
 void PreviewCarvedTest::cleanup()
 {
     main_window_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList left;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        left << window->windowTitle();
-        delete window;
-    }
+    const QStringList left = close_left_windows();
     QVERIFY2(left.isEmpty(), qPrintable("Windows left open: " + left.join(", ")));
     folder_.reset();
 }
