@@ -260,4 +260,11 @@ inline TextDialogSeen enter_text(const std::function<void()>& open, const std::o
     return seen;
 }
 
+// What Grbl 1.1 answers to `$$` for an X-Carve (its factory settings), as a sender shows it.
+inline const QString grbl_report = QStringLiteral(
+    "$0=10\n$1=255\n$2=0\n$3=0\n$4=0\n$5=0\n$6=0\n$10=1\n$11=0.020\n$12=0.002\n$13=0\n$20=0\n$21=0\n$22=0\n"
+    "$23=0\n$24=25.000\n$25=500.000\n$26=250\n$27=1.000\n$30=10000\n$31=0\n$32=0\n$100=40.000\n$101=40.000\n"
+    "$102=188.947\n$110=8000.000\n$111=8000.000\n$112=500.000\n$120=500.000\n$121=500.000\n$122=50.000\n"
+    "$130=200.000\n$131=200.000\n$132=200.000\nok\n");
+
 }  // namespace test_support
