@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 namespace ketrun::gcode {
 namespace {
@@ -151,6 +152,19 @@ void Interpreter::read_line(std::string_view line, Source source)
     if (skip_after_percent(line, source))
         return;
     lex_line(line, block_);
+    read_block(line, source);
+}
+
+void Interpreter::read_lexed(std::string_view line, Block& lexed, Source source)
+{
+    if (skip_after_percent(line, source))
+        return;
+    swap(block_, lexed);
+    read_block(line, source);
+}
+
+void Interpreter::read_block(std::string_view line, Source source)
+{
     if (block_.nested_comment)
         warn(source, "nested comment");
     if (!block_.error.empty()) {

@@ -42,6 +42,9 @@ public:
     // Reads one line (without its line end). The lexed block, with its
     // computed values filled in, stays available in block() until the next.
     void read_line(std::string_view line, Source source);
+    // Reads a line lexed already into `lexed`, taking the block (what is
+    // left in `lexed` is storage to reuse).
+    void read_lexed(std::string_view line, Block& lexed, Source source);
 
     // Hands over a probe move still waiting for the line after it; call once
     // the last line was read.
@@ -69,6 +72,7 @@ private:
     void settle_probe();
 
 
+    void read_block(std::string_view line, Source source);
     bool skip_after_percent(std::string_view line, Source source);
     void define_named_targets();
 

@@ -1,6 +1,7 @@
 // A job: the pieces one output would hold, in the order it holds them.
 #pragma once
 
+#include "gcode/lexer.h"
 #include "gcode/machine_body.h"
 
 #include <cstddef>
@@ -26,6 +27,18 @@ struct Piece {
     std::string note;            // the tool-change block: how the new tool gets its zero, in words
 };
 
+// Where a rewriter puts what it writes, for the reader.
+class RewrittenText {
+public:
+    virtual ~RewrittenText() = default;
+    // Bytes the reader splits into lines as it splits a file.
+    virtual void put(const char* data, std::size_t size) = 0;
+    // One whole line (without its line end), written as it came, that the
+    // rewriter has lexed already into `block`: the reader may take the block
+    // instead of lexing the line again.
+    virtual void put_lexed(std::string_view line, Block& block) = 0;
+};
+
 // Rewrites a job's bytes on their way to the reader, as the run rewrites
 // them on their way to the output: one rewriter a reading, told the pieces in
 // order, so that what it carries from piece to piece is as in the output.
@@ -36,8 +49,8 @@ public:
     virtual std::string piece_text(const Piece& piece) { return piece.text; }
     // Begins a piece given as a file; `last`: no piece after it but tool-change blocks.
     virtual void start_piece(const Piece& piece, bool last) = 0;
-    // Rewrites the piece's next bytes, appending the result to `out`; `finish` after its last.
-    virtual void rewrite(const char* data, std::size_t size, bool finish, std::string& out) = 0;
+    // Rewrites the piece's next bytes into `out`; `finish` after its last.
+    virtual void rewrite(const char* data, std::size_t size, bool finish, RewrittenText& out) = 0;
 };
 
 // How the job's time is found: with the machine's motion settings, a model

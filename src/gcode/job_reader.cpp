@@ -34,6 +34,7 @@ public:
     }
 
     void line(std::string_view text, std::string_view /*end*/) { interpreter_.read_line(text, next()); }
+    void lexed_line(std::string_view text, Block& block) { interpreter_.read_lexed(text, block, next()); }
     void long_part(std::string_view /*part*/) {}
     void long_end(std::string_view /*end*/)
     {
@@ -49,6 +50,20 @@ private:
     Warnings& warnings_;
     std::uint32_t piece_;
     std::uint64_t number_ = 0;
+};
+
+// What a rewriter writes, read as a file is: bytes split into lines, and
+// whole lines lexed already.
+class RewrittenPiece : public RewrittenText {
+public:
+    RewrittenPiece(PieceLines& lines, LineSplitter<PieceLines>& splitter) : lines_(lines), splitter_(splitter) {}
+
+    void put(const char* data, std::size_t size) override { splitter_.feed(data, size); }
+    void put_lexed(std::string_view line, Block& block) override { lines_.lexed_line(line, block); }
+
+private:
+    PieceLines& lines_;
+    LineSplitter<PieceLines>& splitter_;
 };
 
 }  // namespace
@@ -86,18 +101,11 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
     std::uint64_t done = 0;
     std::unique_ptr<char[]> buffer;
     const std::unique_ptr<PieceRewriter> rewriter = job.rewriting ? job.rewriting() : nullptr;
-    std::string rewritten;
-    const auto feed = [&](auto& splitter, const char* data, std::size_t size, bool finish) {
-        if (!rewriter)
-            return splitter.feed(data, size);
-        rewritten.clear();
-        rewriter->rewrite(data, size, finish, rewritten);
-        splitter.feed(rewritten.data(), rewritten.size());
-    };
     for (std::size_t index = 0; index < job.pieces.size(); ++index) {
         const Piece& piece = job.pieces[index];
         PieceLines lines(interpreter, reading.warnings, static_cast<std::uint32_t>(index));
         LineSplitter<PieceLines> splitter(lines, max_line_length);
+        RewrittenPiece rewritten(lines, splitter);
         if (piece.path.empty()) {
             const std::string text = rewriter ? rewriter->piece_text(piece) : piece.text;
             splitter.feed(text.data(), text.size());
@@ -109,7 +117,10 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
             if (rewriter)
                 rewriter->start_piece(piece, index == last_piece(job));
             while (const std::size_t got = in.read(buffer.get(), io_block_size)) {
-                feed(splitter, buffer.get(), got, false);
+                if (rewriter)
+                    rewriter->rewrite(buffer.get(), got, false, rewritten);
+                else
+                    splitter.feed(buffer.get(), got);
                 done += got;
                 if (progress && !progress(done, total)) {
                     reading.cancelled = true;
@@ -117,7 +128,7 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
                 }
             }
             if (rewriter)
-                feed(splitter, nullptr, 0, true);
+                rewriter->rewrite(nullptr, 0, true, rewritten);
         }
         splitter.finish();
         reading.piece_lines.push_back(lines.lines());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ketrun::gcode {
@@ -49,6 +50,25 @@ struct Block {
     std::uint32_t error_at = 0;        // where, in the line
 
     bool empty() const noexcept { return words.empty() && assignments.empty() && !o_word; }
+
+    // Member by member: cheaper than std::swap's three moves of the whole block.
+    friend void swap(Block& a, Block& b) noexcept
+    {
+        using std::swap;
+        swap(a.code, b.code);
+        swap(a.origin, b.origin);
+        swap(a.block_delete, b.block_delete);
+        swap(a.percent, b.percent);
+        swap(a.o_word, b.o_word);
+        swap(a.checksum, b.checksum);
+        swap(a.nested_comment, b.nested_comment);
+        swap(a.has_line_number, b.has_line_number);
+        swap(a.words, b.words);
+        swap(a.assignments, b.assignments);
+        swap(a.comments, b.comments);
+        swap(a.error, b.error);
+        swap(a.error_at, b.error_at);
+    }
 };
 
 // Lexes `line` (without its line end) into `block`, reusing its storage.

@@ -36,14 +36,14 @@ double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p
 
 using Vector = std::array<double, 3>;
 
-// The largest value along `unit` that keeps each axis within its own limit,
-// as Grbl limits the rate and the acceleration of a move by its direction;
-// given the limits' inverses, so it costs one division.
-double limit_along(const Vector& inverse_limits, const Vector& unit)
+// The largest share of its own limit any axis takes along `direction`:
+// a value along `direction` keeps every axis within its limit when it is at
+// most |direction| / this, as Grbl limits the rate and the acceleration of a
+// move by its direction. Given the limits' inverses, so it costs no division.
+double most_share(const Vector& inverse_limits, const Vector& direction)
 {
-    const double most_share = std::max({std::abs(unit[0]) * inverse_limits[0], std::abs(unit[1]) * inverse_limits[1],
-                                        std::abs(unit[2]) * inverse_limits[2]});
-    return 1 / most_share;
+    return std::max({std::abs(direction[0]) * inverse_limits[0], std::abs(direction[1]) * inverse_limits[1],
+                     std::abs(direction[2]) * inverse_limits[2]});
 }
 
 // 1 / limit; a limit of 0 (a rate) as the smallest there is, so no axis
@@ -67,12 +67,14 @@ double junction_speed_sqr(const Vector& before, const Vector& after, const Vecto
         return 0;  // the move turns back
     if (cos_theta < -straight_junction)
         return std::numeric_limits<double>::infinity();  // straight on
-    // |after - before|² = 2 + 2 cos θ for unit vectors.
-    const double inverse_norm = 1 / std::sqrt(2 * (1 + cos_theta));
-    const Vector towards_centre{(after[0] - before[0]) * inverse_norm, (after[1] - before[1]) * inverse_norm,
-                                (after[2] - before[2]) * inverse_norm};
+    // Towards the centre is along after - before, whose length is
+    // sqrt(2 + 2 cos θ) for unit vectors. The two roots don't wait for each
+    // other, and one division ends it.
+    const Vector towards_centre{after[0] - before[0], after[1] - before[1], after[2] - before[2]};
+    const double norm = std::sqrt(2 * (1 + cos_theta));
     const double sin_half = std::sqrt(0.5 * (1 - cos_theta));
-    return std::max(0.0, limit_along(inverse_accelerations, towards_centre) * deviation * sin_half / (1 - sin_half));
+    const double acceleration_share = most_share(inverse_accelerations, towards_centre);
+    return std::max(0.0, norm * deviation * sin_half / (acceleration_share * (1 - sin_half)));
 }
 
 // Seconds to travel `length` starting at the square root of `entry_sqr` and
@@ -197,8 +199,10 @@ void TimeModel::add_line(const Point& from, const Point& to, Rate rate, double f
     const Vector unit{delta[0] * inverse_length, delta[1] * inverse_length, delta[2] * inverse_length};
     Block block;
     block.length = length;
-    block.acceleration = limit_along(limits_.inverse_acceleration, unit);
-    const double rapid_rate = limit_along(limits_.inverse_rate, unit);
+    // Kept in range where the shares under- or overflow in extreme moves.
+    block.acceleration = in_range(length / most_share(limits_.inverse_acceleration, delta), least_acceleration,
+                                  largest_setting);
+    const double rapid_rate = in_range(length / most_share(limits_.inverse_rate, delta), 0, largest_setting);
     double nominal = rapid_rate;
     if (rate != Rate::rapid) {
         const double programmed = (rate == Rate::inverse_time ? feed * length : feed) / 60;

@@ -35,7 +35,7 @@ public:
         fitter_.start_piece(gcode::slot_name(piece.slot), last);
     }
 
-    void rewrite(const char* data, std::size_t size, bool finish, std::string& out) override
+    void rewrite(const char* data, std::size_t size, bool finish, gcode::RewrittenText& out) override
     {
         fitter_.fit(data, size, finish, out);
     }

@@ -30,6 +30,9 @@ public:
     virtual ~ByteSink() = default;
     virtual void put(const char* data, std::size_t size) = 0;
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // A reader of the fitted job takes the lines it lexed as they are.
+    virtual bool takes_lexed() const { return false; }
+    virtual void put_lexed(std::string_view /*line*/, Block& /*block*/) {}
 };
 
 class FileSink : public ByteSink {
@@ -49,14 +52,16 @@ public:
     using ByteSink::put;
 };
 
-class AppendSink : public ByteSink {
+class ReaderSink : public ByteSink {
 public:
-    explicit AppendSink(std::string& text) : text_(text) {}
-    void put(const char* data, std::size_t size) override { text_.append(data, size); }
+    explicit ReaderSink(gcode::RewrittenText& out) : out_(out) {}
+    void put(const char* data, std::size_t size) override { out_.put(data, size); }
     using ByteSink::put;
+    bool takes_lexed() const override { return true; }
+    void put_lexed(std::string_view line, Block& block) override { out_.put_lexed(line, block); }
 
 private:
-    std::string& text_;
+    gcode::RewrittenText& out_;
 };
 
 class NoMoves : public gcode::MoveSink {
@@ -206,6 +211,11 @@ public:
     {
         ++number_;
         if (!fit(text)) {
+            if (lexed_ && out_->takes_lexed()) {
+                flush_run();
+                out_->put_lexed(text, block_);
+                return;
+            }
             // Only a line that lies in the block fed, with its line end right
             // after it, can join a run; a line carried over is copied now.
             if (end == native_line_end && text.data() + text.size() == end.data()) {
@@ -275,6 +285,7 @@ private:
     // Sets fitted_ and returns true when the line changes.
     bool fit(std::string_view text)
     {
+        lexed_ = false;
         if (text.empty())
             return false;
         if (text.front() == '(') {
@@ -289,6 +300,7 @@ private:
             return true;
         }
         gcode::lex_line(text, block_);
+        lexed_ = true;
         const bool changed = fit_code(text);
         follow_modes();
         return changed;
@@ -394,8 +406,7 @@ private:
 
     void fit_dropped_words(std::string_view text)
     {
-        if (profile_.dropped.empty() ||
-            std::none_of(block_.words.begin(), block_.words.end(), [](const Word& w) { return w.letter == 'G' || w.letter == 'M'; }))
+        if (!has_dropped_code())
             return;
         std::string removed;
         std::vector<const Word*> gone;
@@ -419,6 +430,21 @@ private:
             remove(w->begin, w->end);
         }
         count_dropped(removed);
+    }
+
+    // Whether the line holds a code the firmware lacks: most lines don't, so
+    // each code is worked out once here.
+    bool has_dropped_code() const
+    {
+        for (const Word& w : block_.words) {
+            if ((w.letter != 'G' && w.letter != 'M') || w.computed)
+                continue;
+            const int code = gcode::code_of_word(w.value);
+            for (const gcode::DroppedCode& d : profile_.dropped)
+                if (d.letter == w.letter && d.code == code)
+                    return true;
+        }
+        return false;
     }
 
     // A P or Q word goes with the dropped code only when no other code on the line takes one.
@@ -557,6 +583,7 @@ private:
     gcode::Warnings warnings_;
     gcode::Interpreter interpreter_;
     Block block_;
+    bool lexed_ = false;  // block_ holds the line last fitted
     std::vector<LineEdit> edits_, removals_;
     std::string fitted_, error_;
     FitCounts counts_;
@@ -595,9 +622,9 @@ void MachineFitter::start_piece(std::string_view slot, bool last_piece)
     lines_->start_piece(slot, last_piece);
 }
 
-void MachineFitter::fit(const char* data, std::size_t size, bool finish, std::string& out)
+void MachineFitter::fit(const char* data, std::size_t size, bool finish, gcode::RewrittenText& out)
 {
-    AppendSink sink(out);
+    ReaderSink sink(out);
     lines_->copy(sink, data, size, finish);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "files/file_handles.h"
+#include "gcode/job.h"
 #include "gcode/machine_profile.h"
 
 #include <cstdint>
@@ -50,10 +51,11 @@ public:
     void copy(OutputFile& out, InputFile& in, std::string_view slot, bool last_piece);
 
     // Fits a piece as it comes, for a reader of the fitted job: start_piece,
-    // then fit() with the piece's bytes in order, appending what would be
-    // written to `out`, the last call with `finish`.
+    // then fit() with the piece's bytes in order, putting what would be
+    // written to `out` (the lines left as they were with their lexed
+    // blocks), the last call with `finish`.
     void start_piece(std::string_view slot, bool last_piece);
-    void fit(const char* data, std::size_t size, bool finish, std::string& out);
+    void fit(const char* data, std::size_t size, bool finish, gcode::RewrittenText& out);
 
     // Fits a whole text fed in blocks of `block_size` bytes, for tests and small inputs.
     std::string fit_text(std::string_view text, std::string_view slot, bool last_piece,

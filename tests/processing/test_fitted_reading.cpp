@@ -2,6 +2,7 @@
 // every profile, with and without a touch plate, in inch and millimetre
 // jobs, the summary of the job read through the fitting equals the summary
 // of the written file read with no profile.
+#include "gcode/job_reader.h"
 #include "gcode/summary.h"
 #include "processing/processing_run.h"
 #include "processing/run_jobs.h"
@@ -123,6 +124,38 @@ INSTANTIATE_TEST_SUITE_P(Profiles, FittedReading, ::testing::ValuesIn(reading_ca
                          [](const ::testing::TestParamInfo<ReadingCase>& info) {
                              return info.param.profile + (info.param.inch ? "_inch_plate" : "_mm");
                          });
+
+// Lines the fitting leaves as they are reach the reader already lexed, the
+// others as text: either way each warning names the written file's line.
+// Separate outputs, so that the job's lines are the written file's.
+TEST(FittedReadingLines, WarningsAtTheWrittenFilesLines)
+{
+    const std::string long_line = "G1 X1 (" + std::string(gcode::max_line_length, 'x') + ")";
+    const std::string main = "G21 G90\r\nG64 P0.01\rG1 X1 Y1 Y2 F100\n(a ( nested comment)\n" + long_line +
+                             "\nG1 X2 Q\nG1 X#7\nG4 P1 M3\n%\nG1 X3";
+    for (const gcode::MachineProfile& p : gcode::machine_profiles()) {
+        SCOPED_TRACE(std::string(p.id));
+        testing::TempFolder folder;
+        write_file(folder / "sign.ngc", main);
+        RunSnapshot run;
+        run.main = folder / "sign.ngc";
+        run.extension = p.extension;
+        run.commentchar = p.commentchar;
+        run.machine = &p;
+        const gcode::Job job = run_jobs(run).front();
+        run_processing(run, [](std::string_view) {});
+        const gcode::Job written{job.output, {{gcode::Slot::main, job.output, {}}}};
+        const auto listed = [](const gcode::JobSummary& s) {
+            std::vector<std::string> lines;
+            for (const gcode::Warning& w : s.warnings.kept())
+                lines.push_back(std::to_string(w.source.line) + ": " + w.text);
+            return lines;
+        };
+        const std::vector<std::string> fitted = listed(gcode::summarize_job(job));
+        EXPECT_EQ(fitted, listed(gcode::summarize_job(written)));
+        EXPECT_GE(fitted.size(), 3u);  // the repeated Y, the long line, the Q without a value
+    }
+}
 
 // Without a profile nothing is fitted: the summary still sees MAIN's M2 and
 // the fixed block's rise in the job's units.
