@@ -10,55 +10,19 @@ using gcode::Move;
 using gcode::MoveKind;
 using gcode::Point;
 
-// An arc whose float-rounded ends would turn through another angle than the
-// arc read (a tiny arc becoming a full circle) is kept as chords this fine.
-constexpr double exact_chord_tolerance = 0.001;  // mm
-
-// A coordinate as a float holds it. Through a volatile: GCC 12 at -O2 turns
-// two or more neighbouring double-float-double conversions into none when it
-// vectorises them.
-double as_float(double v)
-{
-    const volatile float f = static_cast<float>(v);
-    return f;
-}
-
-Point rounded(const Point& p) { return {as_float(p.x), as_float(p.y), as_float(p.z)}; }
-
 bool same_floats(const CarvedRecord& stored, const Point& p)
 {
     return stored.x == static_cast<float>(p.x) && stored.y == static_cast<float>(p.y) && stored.z == static_cast<float>(p.z);
-}
-
-bool near_origin(const Point& p)
-{
-    const auto near = [](double v) { return std::abs(v) <= CarvedMoves::max_coordinate; };  // false for NaN
-    return near(p.x) && near(p.y) && near(p.z);
-}
-
-double lowest_z(const Move& move, const Point& start)
-{
-    if (move.kind == MoveKind::arc) {
-        gcode::Bounds bounds;
-        gcode::add_arc_bounds(move, bounds);
-        return bounds.min.z;
-    }
-    return std::min(start.z, move.end.z);
 }
 
 }  // namespace
 
 void CarvedMoves::add(const Move& move)
 {
-    if (move.kind != MoveKind::line && move.kind != MoveKind::arc)
-        return;
-    ++feed_moves_;
-    Point start = move.new_path && move.kind == MoveKind::line ? move.end : move.start;
-    if (!near_origin(start) || !near_origin(move.end) || (move.kind == MoveKind::arc && !near_origin(move.centre))) {
-        ++far_moves_;
-        return;
-    }
-    if (!(lowest_z(move, start) < 0))
+    const CutKind kind = bounds_.add(move);
+    feed_moves_ += kind != CutKind::none;
+    far_moves_ += kind == CutKind::far;
+    if (kind != CutKind::below_top)
         return;
     ++kept_moves_;
     const std::uint32_t piece = move.source.piece;
@@ -66,16 +30,10 @@ void CarvedMoves::add(const Move& move)
         runs_.push_back({size_, piece});
         in_path_ = false;
     }
-    if (piece_bounds_.size() <= piece)
-        piece_bounds_.resize(piece + std::size_t{1});
-    if (move.kind == MoveKind::arc) {
-        gcode::add_arc_bounds(move, piece_bounds_[piece]);
+    if (move.kind == MoveKind::arc)
         add_arc(move);
-    } else {
-        piece_bounds_[piece].add(start);
-        piece_bounds_[piece].add(move.end);
-        add_line(start, move.end);
-    }
+    else
+        add_line(cut_start(move), move.end);
 }
 
 void CarvedMoves::begin_at(const Point& start)
@@ -93,13 +51,9 @@ void CarvedMoves::add_line(const Point& start, const Point& end)
 
 void CarvedMoves::add_arc(const Move& arc)
 {
-    Move stored = arc;
-    stored.start = rounded(arc.start);
-    stored.end = rounded(arc.end);
-    stored.centre = rounded(arc.centre);
-    if (std::abs(gcode::arc_sweep(stored) - gcode::arc_sweep(arc)) > 1e-3) {
+    if (!gcode::floats_keep_arc(arc)) {
         Point from = arc.start;
-        gcode::linearise_arc(arc, exact_chord_tolerance, [&](const Point& to) {
+        gcode::linearise_arc(arc, gcode::float_arc_chord_tolerance, [&](const Point& to) {
             add_line(from, to);
             from = to;
         });
@@ -125,29 +79,12 @@ CarvedRecord CarvedMoves::push(const Point& at, RecordKind kind, std::uint32_t f
 
 std::size_t CarvedMoves::memory_bytes() const noexcept
 {
-    return chunks_.size() * chunk_size * sizeof(CarvedRecord) + runs_.capacity() * sizeof(PieceRun) +
-           piece_bounds_.capacity() * sizeof(gcode::Bounds);
+    return chunks_.size() * chunk_size * sizeof(CarvedRecord) + runs_.capacity() * sizeof(PieceRun);
 }
 
-const gcode::Bounds& CarvedMoves::piece_bounds(std::uint32_t piece) const noexcept
+bool CarvedMoves::visit_segments(std::size_t run, double arc_tolerance, SegmentVisitor& segment) const
 {
-    static const gcode::Bounds none;
-    return piece < piece_bounds_.size() ? piece_bounds_[piece] : none;
-}
-
-gcode::Bounds CarvedMoves::cut_extent(std::span<const Tool> piece_tools) const
-{
-    gcode::Bounds extent;
-    for (std::size_t piece = 0; piece < piece_bounds_.size(); ++piece) {
-        const gcode::Bounds& b = piece_bounds_[piece];
-        if (b.empty())
-            continue;
-        const Tool tool = piece < piece_tools.size() ? piece_tools[piece] : default_tool();
-        const double reach = tool.reach(-b.min.z);
-        extent.add(Point{b.min.x - reach, b.min.y - reach, b.min.z});
-        extent.add(Point{b.max.x + reach, b.max.y + reach, b.max.z});
-    }
-    return extent;
+    return for_each_segment(run, arc_tolerance, [&segment](const Point& a, const Point& b) { return segment(a, b); });
 }
 
 bool CarvedMoves::chords(const Move& arc, double tolerance, const std::function<bool(const Point&, const Point&)>& segment)

@@ -5,6 +5,8 @@
 // only counted.
 #pragma once
 
+#include "carving/cut_bounds.h"
+#include "carving/cut_paths.h"
 #include "carving/tool.h"
 #include "gcode/arc_geometry.h"
 #include "gcode/move.h"
@@ -43,12 +45,10 @@ struct PieceRun {
     std::uint32_t piece = 0;
 };
 
-class CarvedMoves {
+class CarvedMoves : public CutPaths {
 public:
     static constexpr std::size_t chunk_size = std::size_t{1} << 16;  // 1 MiB of records
-    // Moves with a coordinate farther than this (mm) from the origin are
-    // left out: no machine reaches them, and floats would lose them.
-    static constexpr double max_coordinate = 1e6;
+    static constexpr double max_coordinate = max_cut_coordinate;
 
     // Keeps a feed move (line or arc) that reaches below Z 0; counts the
     // rest. A line whose start isn't known cuts only where it ends.
@@ -65,11 +65,13 @@ public:
     std::size_t memory_bytes() const noexcept;
 
     // The bounds (mm) of the kept moves of `piece`; empty when it has none.
-    const gcode::Bounds& piece_bounds(std::uint32_t piece) const noexcept;
-    // Where the kept moves can cut below Z 0 (XY, mm): each piece's bounds
-    // grown by its tool's reach at the piece's lowest Z; its Z is the
-    // moves'. A piece beyond `piece_tools` is cut with default_tool().
-    gcode::Bounds cut_extent(std::span<const Tool> piece_tools) const;
+    const gcode::Bounds& piece_bounds(std::uint32_t piece) const noexcept { return bounds_.piece(piece); }
+    // Where the kept moves can cut (see CutBounds::extent).
+    gcode::Bounds cut_extent(std::span<const Tool> piece_tools) const { return bounds_.extent(piece_tools); }
+
+    std::size_t run_count() const override { return runs_.size(); }
+    std::uint32_t run_piece(std::size_t run) const override { return runs_[run].piece; }
+    bool visit_segments(std::size_t run, double arc_tolerance, SegmentVisitor& segment) const override;
 
     // Calls segment(a, b) with each straight cut of run `run` in order, arcs
     // as chords within `arc_tolerance` mm of them; stops as soon as it
@@ -88,7 +90,7 @@ private:
     std::vector<std::unique_ptr<CarvedRecord[]>> chunks_;
     std::size_t size_ = 0;
     std::vector<PieceRun> runs_;
-    std::vector<gcode::Bounds> piece_bounds_;
+    CutBounds bounds_;
     bool in_path_ = false;     // the next move may continue from last_end_
     CarvedRecord last_end_{};
     std::uint64_t feed_moves_ = 0, kept_moves_ = 0, far_moves_ = 0;

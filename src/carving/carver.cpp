@@ -92,7 +92,7 @@ bool index_range(double low, double high, double origin, double inverse_pitch, s
 }
 
 template <class Profile>
-class Stamper {
+class Stamper final : public SegmentVisitor {
 public:
     Stamper(const Tool& tool, DepthMap& map, Share share, const std::atomic<bool>* cancel)
         : profile_(tool), radius2_(tool.radius() * tool.radius()), map_(map), grid_(map.grid()),
@@ -101,7 +101,7 @@ public:
     }
 
     // One segment of the tip's path; false once the carving is cancelled.
-    bool operator()(const Point& a, const Point& b)
+    bool operator()(const Point& a, const Point& b) override
     {
         if (cancel_ && ++segments_ % segments_per_look == 0 && cancel_->load(std::memory_order_relaxed))
             return false;
@@ -200,18 +200,18 @@ private:
 };
 
 template <class Profile>
-bool stamp_run(const CarvedMoves& moves, std::size_t run, const Tool& tool, DepthMap& map, Share share,
+bool stamp_run(const CutPaths& moves, std::size_t run, const Tool& tool, DepthMap& map, Share share,
                const std::atomic<bool>* cancel)
 {
     Stamper<Profile> stamper(tool, map, share, cancel);
-    return moves.for_each_segment(run, map.pitch() * chord_tolerance, stamper);
+    return moves.visit_segments(run, map.pitch() * chord_tolerance, stamper);
 }
 
-bool stamp_share(const CarvedMoves& moves, std::span<const Tool> piece_tools, DepthMap& map, Share share,
+bool stamp_share(const CutPaths& moves, std::span<const Tool> piece_tools, DepthMap& map, Share share,
                  const std::atomic<bool>* cancel)
 {
-    for (std::size_t run = 0; run < moves.runs().size(); ++run) {
-        const std::uint32_t piece = moves.runs()[run].piece;
+    for (std::size_t run = 0; run < moves.run_count(); ++run) {
+        const std::uint32_t piece = moves.run_piece(run);
         const Tool tool = piece < piece_tools.size() ? piece_tools[piece] : default_tool();
         bool going = true;
         switch (tool.kind) {
@@ -227,7 +227,7 @@ bool stamp_share(const CarvedMoves& moves, std::span<const Tool> piece_tools, De
 
 }  // namespace
 
-bool carve(const CarvedMoves& moves, std::span<const Tool> piece_tools, DepthMap& grid, const std::atomic<bool>* cancel,
+bool carve(const CutPaths& moves, std::span<const Tool> piece_tools, DepthMap& grid, const std::atomic<bool>* cancel,
            unsigned threads)
 {
     const std::uint32_t bands = (grid.height() + band_rows - 1) / band_rows;

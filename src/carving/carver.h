@@ -3,7 +3,7 @@
 // along every move with |q - p| within the tool's radius.
 #pragma once
 
-#include "carving/carved_moves.h"
+#include "carving/cut_paths.h"
 #include "carving/depth_map.h"
 #include "carving/tool.h"
 
@@ -12,14 +12,14 @@
 
 namespace ketrun::carving {
 
-// Lowers `grid` along every move in `moves`, each piece with its tool in
+// Lowers `grid` along every path in `moves`, each piece with its tool in
 // `piece_tools` (default_tool() beyond its end); arcs are cut as chords
 // within a hundredth of a pixel. Only lowers: carving into a fresh map gives
 // the job's result, carving again changes nothing. The rows are shared out
 // in bands among `threads` workers (at least one), each writing only its
 // own rows. Stops soon after `*cancel` turns true and returns false; the map
 // then holds part of the result.
-bool carve(const CarvedMoves& moves, std::span<const Tool> piece_tools, DepthMap& grid,
+bool carve(const CutPaths& moves, std::span<const Tool> piece_tools, DepthMap& grid,
            const std::atomic<bool>* cancel = nullptr, unsigned threads = 1);
 
 }  // namespace ketrun::carving

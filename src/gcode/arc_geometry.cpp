@@ -128,4 +128,28 @@ void linearise_arc(const Move& arc, double tolerance, const std::function<void(c
     point(arc.end);
 }
 
+namespace {
+
+// A coordinate as a float holds it. Through a volatile: GCC 12 at -O2 turns
+// two or more neighbouring double-float-double conversions into none when it
+// vectorises them.
+double as_float(double v)
+{
+    const volatile float f = static_cast<float>(v);
+    return f;
+}
+
+Point rounded(const Point& p) { return {as_float(p.x), as_float(p.y), as_float(p.z)}; }
+
+}  // namespace
+
+bool floats_keep_arc(const Move& arc)
+{
+    Move stored = arc;
+    stored.start = rounded(arc.start);
+    stored.end = rounded(arc.end);
+    stored.centre = rounded(arc.centre);
+    return std::abs(arc_sweep(stored) - arc_sweep(arc)) <= 1e-3;
+}
+
 }  // namespace ketrun::gcode

@@ -31,6 +31,12 @@ double arc_radius(const Move& arc);
 double arc_length(const Move& arc);
 // Adds the arc's start, end and every axis extreme it passes to `bounds`.
 void add_arc_bounds(const Move& arc, Bounds& bounds);
+// Whether the arc, its points rounded to floats as the compact stores keep
+// them, still turns through the same angle: a tiny arc whose ends round
+// apart or together could become a whole circle, or none.
+bool floats_keep_arc(const Move& arc);
+// The chord tolerance (mm) for an arc floats don't keep, stored as lines instead.
+inline constexpr double float_arc_chord_tolerance = 0.001;
 // Calls `point` with points along the arc, from just after its start to its
 // end, so that the chords stay within `tolerance` mm of the arc.
 void linearise_arc(const Move& arc, double tolerance, const std::function<void(const Point&)>& point);

@@ -1,11 +1,11 @@
-// A job read for the preview: its drawing, its summary, the moves the
-// Carved view cuts and when the tool passes each point, from one pass.
+// A job read for the preview: its drawing (whose moves the Carved view
+// cuts), its summary and when the tool passes each point, from one pass.
 #pragma once
 
 #include "app/preview/path_index.h"
 #include "app/preview/path_times.h"
 #include "app/preview/scene.h"
-#include "carving/carved_moves.h"
+#include "carving/cut_bounds.h"
 #include "carving/tool.h"
 #include "gcode/job.h"
 #include "gcode/job_reader.h"
@@ -20,7 +20,7 @@ struct LoadedJob {
     gcode::Job job;
     Scene scene;
     gcode::JobSummary summary;
-    carving::CarvedMoves carved_moves;
+    carving::CutBounds cut_bounds;           // where the Carved view's paths can cut
     std::vector<carving::Tool> piece_tools;  // as the files' headers name them, else the default
     PathTimes times;   // by record of the scene's moves; empty when they couldn't be followed
     PathIndex index;   // for the point of the paths under the pointer

@@ -4,30 +4,19 @@ namespace ketrun::preview {
 
 using gcode::MoveKind;
 
-// The scene builder stores a move whose start isn't known as one jump (an
-// arc's start decides its shape, so an arc is stored whole); else a jump to
-// its start when it doesn't start where the last move ended, then its end
-// (an arc's end and centre).
+// The records the scene builder stored for the move: a jump first is where
+// the move starts, or, alone, where a move whose start isn't known ends.
 void PathTimesBuilder::move(const gcode::Move& move)
 {
-    Pending stored{moves_++, times_.size(), 0, false, false};
-    if (move.new_path && move.kind != MoveKind::arc) {
-        stored.count = 1;
-        stored.lone_jump = true;
-    } else {
-        stored.leading_jump = move.new_path || move.start != position_;
-        stored.count = stored.leading_jump ? 1 : 0;
-        switch (move.kind) {
-        case MoveKind::rapid:
-        case MoveKind::line:
-        case MoveKind::probe: stored.count += 1; break;  // a probe's end is a jump: it never cuts
-        case MoveKind::arc: stored.count += 2; break;
-        }
-    }
-    position_ = move.end;
-    times_.times_.resize(times_.size() + stored.count);
-    if (stored.count)
-        pending_.push_back(stored);
+    const std::size_t first = times_.size();
+    Pending stored{moves_++, first, store_.size() - first, false, false};
+    if (stored.count == 0)
+        return;
+    const bool jump = store_[first].kind() == PointKind::jump;
+    stored.leading_jump = jump && stored.count > 1;
+    stored.lone_jump = jump && stored.count == 1 && move.kind != MoveKind::probe;
+    times_.times_.resize(store_.size());
+    pending_.push_back(stored);
 }
 
 void PathTimesBuilder::timed(std::uint64_t move_index, double start_s, double end_s)

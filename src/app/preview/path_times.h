@@ -3,6 +3,7 @@
 // ends, from the summary's time model. Eight bytes a record, beside the store.
 #pragma once
 
+#include "app/preview/move_store.h"
 #include "gcode/move.h"
 
 #include <cstddef>
@@ -27,11 +28,14 @@ private:
     std::deque<RecordTime> times_;  // grows without copying itself
 };
 
-// Follows the moves as the scene builder stores them, record for record,
-// and takes each move's times as the summary's time listener hears them
-// (possibly later: a planner holds a few moves back).
+// Follows the moves as the scene builder stores them in `store`, record for
+// record (it must hear each move after the builder), and takes each move's
+// times as the summary's time listener hears them (possibly later: a
+// planner holds a few moves back).
 class PathTimesBuilder : public gcode::MoveSink {
 public:
+    explicit PathTimesBuilder(const MoveStore& store) : store_(store) {}
+
     void move(const gcode::Move& move) override;
     // The summary's time listener.
     void timed(std::uint64_t move_index, double start_s, double end_s);
@@ -42,14 +46,14 @@ private:
     struct Pending {
         std::uint64_t move;
         std::size_t first;    // its first record
-        std::uint8_t count;   // its records
+        std::size_t count;    // its records
         bool leading_jump;    // the first is where it starts
         bool lone_jump;       // its one record is where it ends, reached from nowhere known
     };
 
+    const MoveStore& store_;
     PathTimes times_;
     std::deque<Pending> pending_;  // moves stored, not yet timed
-    gcode::Point position_;        // where the scene builder stands
     std::uint64_t moves_ = 0;
 };
 

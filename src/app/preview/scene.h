@@ -24,8 +24,15 @@ struct DepthRange {
     }
 };
 
+// The records from `first` up to the next run's first are the moves of `piece`.
+struct PieceRecords {
+    std::size_t first = 0;
+    std::uint32_t piece = 0;
+};
+
 struct Scene {
     MoveStore moves;
+    std::vector<PieceRecords> piece_records;  // in order, a run at each change of piece
     std::vector<gcode::Slot> piece_slots;    // by piece index
     gcode::Bounds extents;                   // every point drawn, arcs' extremes and the origin included
     gcode::Bounds cut_bounds;                // the cutting moves'

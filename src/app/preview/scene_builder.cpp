@@ -22,9 +22,11 @@ void SceneBuilder::move(const Move& move)
     follow_tool_change_block(move);
     const std::uint32_t piece = move.source.piece;
     // A move whose start isn't known draws nothing, except an arc, whose
-    // shape its start decides.
+    // shape its start decides; a line cuts where it ends.
     if (move.new_path && move.kind != MoveKind::arc) {
         push(move.end, PointKind::jump, piece);
+        if (move.kind == MoveKind::line)
+            push(move.end, PointKind::cut, piece);
         position_ = move.end;
         return;
     }
@@ -33,10 +35,7 @@ void SceneBuilder::move(const Move& move)
     switch (move.kind) {
     case MoveKind::rapid: push(move.end, PointKind::rapid, piece); break;
     case MoveKind::line: push(move.end, PointKind::cut, piece); break;
-    case MoveKind::arc:
-        scene_.moves.push(stored_arc_end(move));
-        push(move.centre, PointKind::arc_centre, piece);
-        break;
+    case MoveKind::arc: push_arc(move); break;
     case MoveKind::probe:
         push(move.end, PointKind::jump, piece);
         scene_.probes.push_back({move.start, move.end});
@@ -86,7 +85,26 @@ Scene SceneBuilder::finish(const gcode::JobSummary& summary)
 
 void SceneBuilder::push(const Point& at, PointKind kind, std::uint32_t piece)
 {
-    scene_.moves.push(stored_point(at, kind, piece));
+    store(stored_point(at, kind, piece), piece);
+}
+
+void SceneBuilder::store(const StoredPoint& point, std::uint32_t piece)
+{
+    if (scene_.piece_records.empty() || scene_.piece_records.back().piece != piece)
+        scene_.piece_records.push_back({scene_.moves.size(), piece});
+    scene_.moves.push(point);
+}
+
+// An arc its stored floats would turn otherwise goes in as fine chords.
+void SceneBuilder::push_arc(const Move& arc)
+{
+    const std::uint32_t piece = arc.source.piece;
+    if (!gcode::floats_keep_arc(arc)) {
+        gcode::linearise_arc(arc, gcode::float_arc_chord_tolerance, [&](const Point& to) { push(to, PointKind::cut, piece); });
+        return;
+    }
+    store(stored_arc_end(arc), piece);
+    push(arc.centre, PointKind::arc_centre, piece);
 }
 
 }  // namespace ketrun::preview

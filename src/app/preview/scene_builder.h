@@ -21,8 +21,13 @@ public:
     // Completes the scene with the figures of the job's summary.
     Scene finish(const gcode::JobSummary& summary);
 
+    // The moves stored so far.
+    const MoveStore& moves() const noexcept { return scene_.moves; }
+
 private:
     void push(const gcode::Point& at, PointKind kind, std::uint32_t piece);
+    void store(const StoredPoint& point, std::uint32_t piece);
+    void push_arc(const gcode::Move& arc);
     void follow_tool_change_block(const gcode::Move& move);
 
     Scene scene_;

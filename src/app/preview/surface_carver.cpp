@@ -1,5 +1,6 @@
 #include "app/preview/surface_carver.h"
 
+#include "app/preview/stored_cut_paths.h"
 #include "carving/carve_job.h"
 #include "carving/carver.h"
 
@@ -64,7 +65,8 @@ void SurfaceCarver::carve(const LoadedJob& job, const ChosenTools& chosen, const
 {
     CarvedSurface surface;
     surface.piece_tools = piece_tools(job, chosen);
-    surface.extent = job.carved_moves.cut_extent(surface.piece_tools);
+    surface.extent = job.cut_bounds.extent(surface.piece_tools);
+    const StoredCutPaths paths(job.scene);
     surface.camera = camera;
     surface.request = number;
     const double deepest = surface.extent.empty() ? 0 : -surface.extent.min.z;
@@ -77,7 +79,7 @@ void SurfaceCarver::carve(const LoadedJob& job, const ChosenTools& chosen, const
             return post(std::move(surface));
         }
         auto map = std::make_shared<carving::DepthMap>(*grid);
-        if (!carving::carve(job.carved_moves, surface.piece_tools, *map, &stop, threads))
+        if (!carving::carve(paths, surface.piece_tools, *map, &stop, threads))
             return;
         surface.image = shade_depths(*map, deepest);
         surface.map = std::move(map);

@@ -1,7 +1,12 @@
 // What the reading gathers for the drawing beside the moves: where the tool
-// is changed, arcs kept whole, the depths the shading spans.
+// is changed, arcs kept whole, the depths the shading spans; and that the
+// Carved view, cutting the stored moves, carves what the job read on its
+// own for the carving carves.
 #include "preview_test_support.h"
 
+#include "app/preview/stored_cut_paths.h"
+#include "carving/carved_moves.h"
+#include "carving/carver.h"
 #include "files/errors.h"
 #include "processing/run_jobs.h"
 
@@ -30,6 +35,8 @@ private slots:
     void shading_spans_the_cutting_depths_data();
     void shading_spans_the_cutting_depths();
     void the_touch_plate_probe_is_a_mark_not_a_cut();
+    void the_stored_moves_carve_as_the_jobs_own_data();
+    void the_stored_moves_carve_as_the_jobs_own();
 };
 
 void PreviewSceneTest::tool_change_is_marked_where_the_machine_stands_data()
@@ -137,6 +144,65 @@ void PreviewSceneTest::the_touch_plate_probe_is_a_mark_not_a_cut()
     QCOMPARE(job->summary.cut_bounds.max.z, 5.0);
     QCOMPARE(job->summary.pauses, std::uint64_t{2});
     QCOMPARE(job->job.pieces[1].note, std::string("re-zeroed on a 12 mm touch plate"));
+}
+
+void PreviewSceneTest::the_stored_moves_carve_as_the_jobs_own_data()
+{
+    QTest::addColumn<std::string>("main");
+    QTest::addColumn<std::string>("clean");
+    QTest::newRow("lines, above and below the top") << square << std::string("G0 X12 Y12\nG1 Z-2 F300\nG1 X18 Z0.5\n");
+    QTest::newRow("arcs in every plane")
+        << std::string("G21 G90 G0 X10 Y0\nG1 Z-1 F300\nG3 X-10 Y0 I-10 J0\nG18 G2 X-6 Z-3 I2 K0\n"
+                       "G19 G3 Y4 Z-1 J2 K1\nG17 G2 X-6 Y4 I3 J0 P2\n")
+        << std::string("G0 X0 Y0\nG1 Z-0.5 F300\nG2 X0 Y0 I3 J0\n");
+    // Ends a hair apart: rounded to floats the arc would be a whole circle.
+    QTest::newRow("an arc floats don't keep")
+        << std::string("G21 G90 G0 X10 Y0.1\nG1 Z-1 F100\nG3 X10 Y0.100000002 I-10 J0\nG1 X12\n") << std::string();
+    QTest::newRow("a cut from where the machine homed")
+        << std::string("G21 G90 G0 X5 Y5\nG1 Z-1 F100\nG28\nG1 X8 Y8 Z-1.5 F100\nG0 Z5\n") << std::string();
+    QTest::newRow("a cut beyond any machine")
+        << std::string("G21 G90 G0 X0 Y0\nG1 Z-1 F100\nG1 X2000000\nG1 X3 Y3\nG1 X5\n") << std::string();
+}
+
+// The same grid carved from the preview's stored moves and from the job
+// read straight into the carving's own store: the same depth everywhere.
+void PreviewSceneTest::the_stored_moves_carve_as_the_jobs_own()
+{
+    QFETCH(std::string, main);
+    QFETCH(std::string, clean);
+    const Job job = clean.empty() ? text_job({{Slot::main, main}}) : text_job({{Slot::main, main}, {Slot::clean, clean}});
+    const auto loaded = load(job);
+    QVERIFY(loaded);
+    const std::vector<ketrun::carving::Tool> tools = {ketrun::carving::Tool{ketrun::carving::ToolKind::vbit, 60, 6},
+                                                      ketrun::carving::Tool{ketrun::carving::ToolKind::ball, 0, 2}};
+    ketrun::carving::CarvedMoves own;
+    ketrun::carving::CarvedMovesCollector collector(own);
+    ketrun::gcode::read_job(job, collector);
+    const ketrun::gcode::Bounds extent = own.cut_extent(tools);
+    const ketrun::gcode::Bounds stored_extent = loaded->cut_bounds.extent(tools);
+    QVERIFY(!extent.empty());
+    QCOMPARE(stored_extent.min, extent.min);
+    QCOMPARE(stored_extent.max, extent.max);
+
+    ketrun::carving::Grid grid;
+    grid.pitch = 0.05;
+    grid.origin_x = extent.min.x;
+    grid.origin_y = extent.min.y;
+    grid.width = static_cast<std::uint32_t>((extent.max.x - extent.min.x) / grid.pitch) + 1;
+    grid.height = static_cast<std::uint32_t>((extent.max.y - extent.min.y) / grid.pitch) + 1;
+    ketrun::carving::DepthMap expected(grid), carved(grid);
+    ketrun::carving::carve(own, tools, expected);
+    ketrun::carving::carve(StoredCutPaths(loaded->scene), tools, carved);
+    float deepest = 0;
+    for (std::uint32_t row = 0; row < grid.height; ++row)
+        for (std::uint32_t column = 0; column < grid.width; ++column) {
+            const float want = expected.row(row)[column];
+            deepest = std::max(deepest, want);
+            QVERIFY2(std::abs(carved.row(row)[column] - want) <= 1e-6f,
+                     qPrintable(QStringLiteral("row %1 column %2: %3, not %4").arg(row).arg(column)
+                                    .arg(carved.row(row)[column]).arg(want)));
+        }
+    QVERIFY(deepest > 0.4f);
 }
 
 QTEST_MAIN(PreviewSceneTest)
