@@ -85,7 +85,7 @@ QT_QPA_PLATFORM=offscreen "$build/preview_bench" --carved "$work/lf.ngc" 2>/dev/
 for ((r = 0; r < runs; r++)); do
   QT_QPA_PLATFORM=offscreen "$build/preview_bench" --carved "$work/lf.ngc" 2>/dev/null | tail -n 1
 done >>carved.txt
-printf '\nCarved view, 200 MB file (%s MiB of moves below Z 0, %s pixels carved)\n' \
+printf '\nCarved view, 200 MB file (carving the %s MiB of stored moves, %s pixels carved)\n' \
   "$(tail -n 1 carved.txt | cut -d' ' -f5)" "$(tail -n 1 carved.txt | cut -d' ' -f4)"
 carved_row "end of the read to the sharp surface" carved.txt carved_ms ms
 carved_row "longest event-loop pause meanwhile" carved.txt carved_pause_ms ms

@@ -178,10 +178,10 @@ int carved(const char* file)
         return 1;
     }
     const auto& surface = window->findChild<PreviewCanvas*>(QStringLiteral("canvas"))->surface();
-    std::printf("carved_read_ms carved_ms carved_pause_ms carved_map_pixels carved_moves_mib carved_peak_mib\n");
+    std::printf("carved_read_ms carved_ms carved_pause_ms carved_map_pixels carved_store_mib carved_peak_mib\n");
     std::printf("%.0f %.0f %.1f %llu %.1f %.1f\n", read_ms, carved_ms, pause_ms,
                 static_cast<unsigned long long>(surface.map ? surface.map->grid().pixels() : 0),
-                window->loaded()->carved_moves.memory_bytes() / 1048576.0, peak_mib());
+                window->loaded()->scene.moves.memory_bytes() / 1048576.0, peak_mib());
     return 0;
 }
 

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace ketrun::preview {
 
 std::vector<carving::Tool> piece_tools(const LoadedJob& job, const ChosenTools& chosen)
@@ -23,6 +28,22 @@ std::vector<carving::Tool> piece_tools(const LoadedJob& job, const ChosenTools& 
         return tools;
     }
 }
+
+namespace {
+
+// The carving keeps every core busy for a second or more: the window's
+// thread must win the cores whenever it has input to answer. Threads the
+// carving starts inherit the priority on Linux, where a thread's nice value
+// is its own and QThread's priorities don't act.
+void yield_to_the_window()
+{
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+}
+
+}  // namespace
 
 SurfaceCarver::SurfaceCarver(QObject* parent) : QObject(parent)
 {
@@ -41,6 +62,7 @@ std::uint64_t SurfaceCarver::request(std::shared_ptr<const LoadedJob> job, Chose
     const std::uint64_t number = latest_;
     stop_ = std::make_shared<std::atomic<bool>>(false);
     pool_.start([this, job = std::move(job), chosen = std::move(chosen), camera, number, stop = stop_] {
+        yield_to_the_window();
         if (!*stop)
             carve(*job, chosen, camera, number, *stop);
     });
