@@ -107,7 +107,7 @@ PathIndex::PathIndex(const Scene& scene)
 }
 
 std::optional<PathPoint> PathIndex::nearest(const Scene& scene, const Camera& camera, const Switches& switches,
-                                            QPointF screen, double reach) const
+                                            QPointF screen, double reach, const std::atomic<bool>* stop) const
 {
     const MoveStore& moves = scene.moves;
     const Projection project = camera.projection();
@@ -147,6 +147,8 @@ std::optional<PathPoint> PathIndex::nearest(const Scene& scene, const Camera& ca
         }
     };
     for (std::size_t g = 0; g < groups_.size(); ++g) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         if (!groups_[g].near(camera, screen, reach))
             continue;
         for (std::size_t b = g * group, end = std::min(blocks_.size(), b + group); b < end; ++b)

@@ -12,6 +12,7 @@
 
 #include <QPointF>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -33,9 +34,9 @@ public:
     explicit PathIndex(const Scene& scene);
 
     // The point of the paths shown that `camera` puts nearest to `screen`,
-    // if one lies within `reach` pixels.
+    // if one lies within `reach` pixels; none as soon as `*stop` turns true.
     std::optional<PathPoint> nearest(const Scene& scene, const Camera& camera, const Switches& switches,
-                                     QPointF screen, double reach) const;
+                                     QPointF screen, double reach, const std::atomic<bool>* stop = nullptr) const;
 
 private:
     struct Box {

@@ -113,7 +113,10 @@ QWidget* PreviewWindow::create_drawing_side()
     connect(canvas_, &PreviewCanvas::surface_ready, this,
             [this](const CarvedSurface& surface) { show_tools(surface.piece_tools); });
     connect(canvas_, &PreviewCanvas::pointer_moved, this, &PreviewWindow::show_pointer);
-    connect(canvas_, &PreviewCanvas::pointer_left, pointer_position_, &QLabel::clear);
+    connect(canvas_, &PreviewCanvas::pointer_left, this, [this] {
+        time_lookup_.cancel();
+        pointer_position_->clear();
+    });
     pages_ = new QStackedWidget;
     reading_page_ = create_reading_page();
     message_page_ = create_message_page();

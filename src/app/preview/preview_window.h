@@ -5,6 +5,7 @@
 
 #include "app/preview/camera.h"
 #include "app/preview/job_loader.h"
+#include "app/preview/path_time_lookup.h"
 #include "app/preview/surface_carver.h"
 #include "gcode/job.h"
 
@@ -43,6 +44,8 @@ public:
 
     // The job shown; null while it is read, and when it couldn't be.
     const LoadedJob* loaded() const noexcept { return loaded_.get(); }
+    // The status bar still waits to say when the tool passes the pointer.
+    bool pointer_time_pending() const noexcept { return time_lookup_.pending(); }
 
 private:
     static constexpr int progress_steps = 1000;
@@ -65,7 +68,7 @@ private:
     void file_changed(const QString& file);
 
     void show_pointer(QPointF position);
-    std::optional<double> time_under(QPointF position) const;
+    void look_up_time(QPointF position, const QString& said);
     void choose_tool(int piece);
     void show_tools(const std::vector<carving::Tool>& piece_tools);
 
@@ -75,6 +78,7 @@ private:
     ChosenTools chosen_;                      // by piece, the tools changed in the preview
     std::vector<carving::Tool> shown_tools_;  // by piece, as the legend shows them
     JobLoader loader_{this};
+    PathTimeLookup time_lookup_{this};
     QFileSystemWatcher watcher_;
 
     QComboBox* job_selector_ = nullptr;

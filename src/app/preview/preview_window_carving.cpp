@@ -4,7 +4,6 @@
 
 #include "app/preview/figures.h"
 #include "app/preview/legend.h"
-#include "app/preview/path_index.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/tool_dialog.h"
 
@@ -25,19 +24,24 @@ void PreviewWindow::show_pointer(QPointF position)
     QString text = pointer_text(canvas_->camera(), position, units);
     if (const std::optional<double> depth = canvas_->depth_at(position))
         text += QStringLiteral("   ") + depth_text(*depth, units);
-    if (const std::optional<double> time = time_under(position))
-        text += QStringLiteral("   ") + time_text(*time, loaded_->summary.time);
     pointer_position_->setText(text);
+    look_up_time(position, text);
 }
 
-// When the tool passes the point of the paths drawn nearest the pointer.
-std::optional<double> PreviewWindow::time_under(QPointF position) const
+// When the tool passes the point of the paths drawn nearest the pointer,
+// added to what the status bar `said` once it is found.
+void PreviewWindow::look_up_time(QPointF position, const QString& said)
 {
     const Switches& switches = legend_->switches();
-    if (loaded_->times.empty() || (canvas_->camera().view == View::carved && !switches.carved_paths))
-        return std::nullopt;
-    const auto point = loaded_->index.nearest(loaded_->scene, canvas_->camera(), switches, position, path_reach);
-    return point ? time_at(loaded_->times, *point) : std::nullopt;
+    if (loaded_->times.empty() || (canvas_->camera().view == View::carved && !switches.carved_paths)) {
+        time_lookup_.cancel();
+        return;
+    }
+    time_lookup_.request(loaded_, canvas_->camera(), switches, position, path_reach,
+                         [this, said, total = loaded_->summary.time](std::optional<double> seconds) {
+                             if (seconds)
+                                 pointer_position_->setText(said + QStringLiteral("   ") + time_text(*seconds, total));
+                         });
 }
 
 // The choice stays in the preview: it only changes how the Carved view cuts.

@@ -57,6 +57,7 @@ void PreviewWindow::read(int index)
     current_ = index;
     job_selector_->setCurrentIndex(index);
     loaded_.reset();
+    time_lookup_.cancel();
     canvas_->set_job(nullptr);
     summary_->clear();
     notice_->hide();

@@ -89,6 +89,7 @@ void PreviewTimeTest::the_time_the_tool_passes_the_pointer()
     const QPointF at = canvas->camera().to_screen({x, y, 0});
     QMouseEvent event(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &event);
+    QTRY_VERIFY(!window->pointer_time_pending());
     const QString text = window->findChild<QLabel*>("pointer_position")->text();
     QVERIFY2(text.startsWith(QStringLiteral("X ")), qPrintable(text));
     if (said.isEmpty())
