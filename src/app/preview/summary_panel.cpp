@@ -70,6 +70,9 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     warnings_->setRootIsDecorated(false);
     warnings_->setUniformRowHeights(true);
     warnings_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The rows in sight set the widths: measuring a thousand warnings at
+    // every resize would hold the window up for tens of milliseconds.
+    warnings_->header()->setResizeContentsPrecision(0);
     warnings_->header()->setStretchLastSection(true);
     more_warnings_ = new QLabel;
     more_warnings_->setObjectName(QStringLiteral("more_warnings"));
