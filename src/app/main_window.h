@@ -5,7 +5,7 @@
 
 #include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 #include "processing/processing_run.h"
 #include "settings/settings_file.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "files/file_handles.h"
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 
 #include <filesystem>
 #include <string>

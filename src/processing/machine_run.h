@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gcode/machine_profile.h"
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 #include "processing/machine_fitter.h"
 #include "processing/processing_run.h"
 

@@ -4,7 +4,7 @@
 
 #include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 
 #include <filesystem>
 #include <optional>

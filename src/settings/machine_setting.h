@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gcode/machine_profile.h"
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 #include "settings/settings_file.h"
 
 #include <filesystem>

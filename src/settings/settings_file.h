@@ -4,7 +4,7 @@
 // temporary name that replaces the file only once it is complete.
 #pragma once
 
-#include "processing/log_sink.h"
+#include "files/log_sink.h"
 
 #include <filesystem>
 #include <optional>
