@@ -2,6 +2,7 @@
 
 #include "app/preview/figures.h"
 #include "app/preview/path_text.h"
+#include "app/preview/wrapped_figure.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -59,8 +60,8 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     time_ = add_figure(form, QStringLiteral("time"), QStringLiteral("Estimated time"));
     pauses_ = add_figure(form, QStringLiteral("pauses"), QStringLiteral("Pauses"));
     tool_changes_ = add_figure(form, QStringLiteral("tool_changes"), QStringLiteral("Tool changes"));
-    new_tool_ = add_figure(form, QStringLiteral("new_tool"), QStringLiteral("New tool"));
-    new_tool_->setWordWrap(true);
+    new_tool_ = new WrappedFigure;
+    add_figure(form, new_tool_, QStringLiteral("new_tool"), QStringLiteral("New tool"));
     lines_ = add_figure(form, QStringLiteral("lines"), QStringLiteral("Lines"));
 
     auto* warning_box = new QGroupBox(QStringLiteral("Warnings"));
@@ -90,7 +91,11 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
 
 QLabel* SummaryPanel::add_figure(QFormLayout* form, const QString& name, const QString& label)
 {
-    auto* figure = new QLabel;
+    return add_figure(form, new QLabel, name, label);
+}
+
+QLabel* SummaryPanel::add_figure(QFormLayout* form, QLabel* figure, const QString& name, const QString& label)
+{
     figure->setObjectName(name);
     figure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(label, figure);
@@ -123,7 +128,7 @@ void SummaryPanel::show_figures(const LoadedJob& job)
                                     : QStringLiteral("none"));
     tool_changes_->setText(QString::number(summary.tool_changes));
     const QString new_tool = new_tool_text(job.job);
-    new_tool_->setText(new_tool.isEmpty() ? QStringLiteral("no tool change") : new_tool);
+    new_tool_->set_text(new_tool.isEmpty() ? QStringLiteral("no tool change") : new_tool);
     lines_->setText(lines_text(job));
 }
 
@@ -148,8 +153,9 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
 void SummaryPanel::clear()
 {
     stop_warning_->hide();
-    for (QLabel* figure :
-         {output_, size_, depth_, cut_length_, rapid_length_, time_, pauses_, tool_changes_, new_tool_, lines_})
+    const std::initializer_list<QLabel*> figures = {output_, size_,   depth_,        cut_length_, rapid_length_,
+                                                     time_,   pauses_, tool_changes_, new_tool_,   lines_};
+    for (QLabel* figure : figures)
         figure->clear();
     warnings_->clear();
     more_warnings_->hide();

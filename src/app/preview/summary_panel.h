@@ -13,6 +13,8 @@ class QTreeWidget;
 
 namespace ketrun::preview {
 
+class WrappedFigure;
+
 class SummaryPanel : public QWidget {
     Q_OBJECT
 
@@ -24,6 +26,7 @@ public:
 
 private:
     QLabel* add_figure(QFormLayout* form, const QString& name, const QString& label);
+    QLabel* add_figure(QFormLayout* form, QLabel* figure, const QString& name, const QString& label);
     void show_figures(const LoadedJob& job);
     void show_warnings(const LoadedJob& job);
 
@@ -36,7 +39,7 @@ private:
     QLabel* time_;
     QLabel* pauses_;
     QLabel* tool_changes_;
-    QLabel* new_tool_;
+    WrappedFigure* new_tool_;
     QLabel* lines_;
     QTreeWidget* warnings_;
     QLabel* more_warnings_;

@@ -88,6 +88,7 @@ private slots:
 
     void one_window_that_reads_again_when_asked_again();
     void refuses_without_main();
+    void every_line_of_the_figures_in_sight();
     void separate_mode_offers_each_job();
     void a_file_that_cannot_be_read_shows_the_reason_data();
     void a_file_that_cannot_be_read_shows_the_reason();
@@ -166,6 +167,33 @@ void PreviewWindowTest::one_window_that_reads_again_when_asked_again()
     QCOMPARE(second, first.data());
     QCOMPARE(main_window_->findChildren<PreviewWindow*>().size(), 1);
     QCOMPARE(text_of(second, "lines"), QStringLiteral("MAIN: 11\nTOOLCHANGE: 6\nCLEAN: 6"));
+}
+
+// The real job's shape: MAIN ends the program (a warning over the figures),
+// four pieces, and a "New tool" sentence that wraps: no figure may lose the
+// room of its last lines to the others.
+void PreviewWindowTest::every_line_of_the_figures_in_sight()
+{
+    const QString sample = QStringLiteral(KETRUN_VCARVE_SAMPLE);
+    ketrun::RunSnapshot snapshot;
+    snapshot.main = (sample + QStringLiteral("/text.ngc")).toStdString();
+    snapshot.vclean = (sample + QStringLiteral("/text_v_clean.ngc")).toStdString();
+    snapshot.clean = (sample + QStringLiteral("/text_clean.ngc")).toStdString();
+    PreviewWindow* window = open_reading(snapshot);
+    QVERIFY(window);
+    window->resize(1380, 760);
+    tool(window, "Carved")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window->loaded(), 20000);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    child<QCheckBox>(window, QStringLiteral("Paths on carving"))->click();
+    QTest::qWait(300);
+    QCOMPARE(text_of(window, "lines"), QStringLiteral("MAIN: 278\nV-CLEAN: 230\nTOOLCHANGE: 6\nCLEAN: 515"));
+    for (const QString name : {QStringLiteral("stop_warning"), QStringLiteral("new_tool"), QStringLiteral("lines")}) {
+        const QLabel* figure = child<QLabel>(window, name);
+        QVERIFY2(figure->height() >= figure->heightForWidth(figure->width()),
+                 qPrintable(QStringLiteral("%1: %2 px for %3").arg(name).arg(figure->height())
+                                .arg(figure->heightForWidth(figure->width()))));
+    }
 }
 
 void PreviewWindowTest::refuses_without_main()
