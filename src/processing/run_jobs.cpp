@@ -6,6 +6,8 @@
 #include "processing/machine_run.h"
 #include "processing/output_name.h"
 
+#include <utility>
+
 namespace ketrun {
 namespace {
 
@@ -13,19 +15,38 @@ using gcode::Job;
 using gcode::Piece;
 using gcode::Slot;
 
+Piece file_piece(Slot slot, const std::filesystem::path& path)
+{
+    Piece piece;
+    piece.slot = slot;
+    piece.path = path;
+    return piece;
+}
+
+Job job_writing(const std::filesystem::path& output)
+{
+    Job job;
+    job.output = output;
+    return job;
+}
+
 Job joined_job(const RunSnapshot& run)
 {
-    Job job{output_name(*run.main, run.extension), {}};
+    Job job = job_writing(output_name(*run.main, run.extension));
     const auto add = [&job](Slot slot, const std::optional<std::filesystem::path>& path) {
         if (path)
-            job.pieces.push_back({slot, *path, {}});
+            job.pieces.push_back(file_piece(slot, *path));
     };
     add(Slot::start, run.start);
     add(Slot::main, run.main);
     add(Slot::vclean, run.vclean);
-    if (run.clean)
-        job.pieces.push_back({Slot::toolchange, {}, toolchange_block(run.toolchange, run.commentchar),
-                              tool_zero_text(run.machine, run.body)});
+    if (run.clean) {
+        Piece block;
+        block.slot = Slot::toolchange;
+        block.text = toolchange_block(run.toolchange, run.commentchar);
+        block.note = tool_zero_text(run.machine, run.body);
+        job.pieces.push_back(std::move(block));
+    }
     add(Slot::clean, run.clean);
     add(Slot::end, run.end);
     return job;
@@ -37,8 +58,10 @@ std::vector<Job> jobs_as_given(const RunSnapshot& run)
         return {joined_job(run)};
     std::vector<Job> jobs;
     const auto add = [&](Slot slot, const std::optional<std::filesystem::path>& path) {
-        if (path)
-            jobs.push_back({output_name(*path, run.extension), {{slot, *path, {}}}});
+        if (!path)
+            return;
+        jobs.push_back(job_writing(output_name(*path, run.extension)));
+        jobs.back().pieces.push_back(file_piece(slot, *path));
     };
     add(Slot::main, run.main);
     add(Slot::vclean, run.vclean);
