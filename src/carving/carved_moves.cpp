@@ -87,19 +87,4 @@ bool CarvedMoves::visit_segments(std::size_t run, double arc_tolerance, SegmentV
     return for_each_segment(run, arc_tolerance, [&segment](const Point& a, const Point& b) { return segment(a, b); });
 }
 
-bool CarvedMoves::chords(const Move& arc, double tolerance, const std::function<bool(const Point&, const Point&)>& segment)
-{
-    struct Walk {
-        const std::function<bool(const Point&, const Point&)>& segment;
-        Point from;
-        bool going = true;
-    } walk{segment, arc.start};
-    gcode::linearise_arc(arc, tolerance, [w = &walk](const Point& to) {
-        if (w->going)
-            w->going = w->segment(w->from, to);
-        w->from = to;
-    });
-    return walk.going;
-}
-
 }  // namespace ketrun::carving

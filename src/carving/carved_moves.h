@@ -13,9 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace ketrun::carving {
@@ -84,8 +84,6 @@ private:
     void add_line(const gcode::Point& start, const gcode::Point& end);
     void add_arc(const gcode::Move& arc);
     void begin_at(const gcode::Point& start);
-    static bool chords(const gcode::Move& arc, double tolerance,
-                       const std::function<bool(const gcode::Point&, const gcode::Point&)>& segment);
 
     std::vector<std::unique_ptr<CarvedRecord[]>> chunks_;
     std::size_t size_ = 0;
@@ -127,7 +125,8 @@ bool CarvedMoves::for_each_segment(std::size_t run, double arc_tolerance, Segmen
             arc.plane = record.plane();
             arc.clockwise = record.clockwise();
             arc.turns = record.turns();
-            if (!chords(arc, arc_tolerance, [&segment](const gcode::Point& a, const gcode::Point& b) { return segment(a, b); }))
+            SegmentCall<std::remove_reference_t<Segment>> call(segment);
+            if (!visit_arc_chords(arc, arc_tolerance, call))
                 return false;
             break;
         }

@@ -18,6 +18,22 @@ protected:
     ~SegmentVisitor() = default;
 };
 
+// Any callable bool(a, b) as a SegmentVisitor.
+template <class Call>
+class SegmentCall final : public SegmentVisitor {
+public:
+    explicit SegmentCall(Call& call) : call_(call) {}
+    bool operator()(const gcode::Point& a, const gcode::Point& b) override { return call_(a, b); }
+
+private:
+    Call& call_;
+};
+
+// Calls `segment` with the chords of `arc`, within `tolerance` mm of it,
+// from its start to its end; stops as soon as it returns false, and then
+// returns false.
+bool visit_arc_chords(const gcode::Move& arc, double tolerance, SegmentVisitor& segment);
+
 class CutPaths {
 public:
     virtual ~CutPaths() = default;

@@ -29,6 +29,19 @@ StoredPoint stored_arc_end(const gcode::Move& arc)
     return point;
 }
 
+gcode::Move stored_arc(const gcode::Point& start, const StoredPoint& end, const StoredPoint& centre)
+{
+    gcode::Move arc;
+    arc.kind = gcode::MoveKind::arc;
+    arc.plane = end.plane();
+    arc.clockwise = end.clockwise();
+    arc.turns = end.turns();
+    arc.start = start;
+    arc.end = end.point();
+    arc.centre = centre.point();
+    return arc;
+}
+
 // A chunk is as big as a huge page and aligned to one, so that Linux may back
 // it with a single page: filling it then takes one page fault, not 512.
 MoveStore::Chunk MoveStore::new_chunk()

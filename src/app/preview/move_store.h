@@ -41,6 +41,8 @@ inline constexpr std::uint32_t max_stored_pieces = 32;
 StoredPoint stored_point(const gcode::Point& at, PointKind kind, std::uint32_t piece);
 // The end of an arc; its centre goes in the record after it.
 StoredPoint stored_arc_end(const gcode::Move& arc);
+// The arc from `start` that a stored arc end and its centre hold.
+gcode::Move stored_arc(const gcode::Point& start, const StoredPoint& end, const StoredPoint& centre);
 
 class MoveStore {
 public:

@@ -123,14 +123,7 @@ private:
         const Style style{false, end.piece()};
         if (!shown(style))
             return jump(end);
-        gcode::Move move;
-        move.kind = gcode::MoveKind::arc;
-        move.plane = end.plane();
-        move.clockwise = end.clockwise();
-        move.turns = end.turns();
-        move.start = position_;
-        move.end = end.point();
-        move.centre = centre.point();
+        const gcode::Move move = stored_arc(position_, end, centre);
         if (!visible(move))
             return jump(end);
         gcode::linearise_arc(move, arc_tolerance_pixels / camera_.scale,

@@ -23,16 +23,7 @@ Point before(const MoveStore& moves, std::size_t i)
 
 gcode::Move arc_of(const MoveStore& moves, std::size_t i, const Point& start)
 {
-    gcode::Move arc;
-    arc.kind = gcode::MoveKind::arc;
-    const StoredPoint& end = moves[i];
-    arc.plane = end.plane();
-    arc.clockwise = end.clockwise();
-    arc.turns = end.turns();
-    arc.start = start;
-    arc.end = end.point();
-    arc.centre = i + 1 < moves.size() ? moves[i + 1].point() : end.point();
-    return arc;
+    return stored_arc(start, moves[i], i + 1 < moves.size() ? moves[i + 1] : moves[i]);
 }
 
 // The distance from `p` to the segment a-b (pixels) and where along it the nearest point lies.

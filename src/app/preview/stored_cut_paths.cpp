@@ -1,7 +1,6 @@
 #include "app/preview/stored_cut_paths.h"
 
 #include "carving/cut_bounds.h"
-#include "gcode/arc_geometry.h"
 
 namespace ketrun::preview {
 
@@ -28,25 +27,9 @@ bool StoredCutPaths::visit_segments(std::size_t run, double arc_tolerance, carvi
         case PointKind::arc: {
             if (i + 1 == end)
                 break;
-            gcode::Move arc;
-            arc.kind = gcode::MoveKind::arc;
-            arc.start = at;
-            arc.end = to;
-            arc.centre = moves[++i].point();
-            arc.plane = record.plane();
-            arc.clockwise = record.clockwise();
-            arc.turns = record.turns();
-            if (!carving::within_cut_reach(arc.start) || !carving::within_cut_reach(arc.end) ||
-                !carving::within_cut_reach(arc.centre))
-                break;
-            bool going = true;
-            Point from = at;
-            gcode::linearise_arc(arc, arc_tolerance, [&](const Point& chord_end) {
-                if (going)
-                    going = segment(from, chord_end);
-                from = chord_end;
-            });
-            if (!going)
+            const gcode::Move arc = stored_arc(at, record, moves[++i]);
+            if (carving::within_cut_reach(arc.start) && carving::within_cut_reach(arc.end) &&
+                carving::within_cut_reach(arc.centre) && !carving::visit_arc_chords(arc, arc_tolerance, segment))
                 return false;
             break;
         }
