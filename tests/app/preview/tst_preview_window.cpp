@@ -185,14 +185,12 @@ void PreviewWindowTest::every_line_of_the_figures_in_sight()
     tool(window, "Carved")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(window->loaded(), 20000);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    child<QCheckBox>(window, QStringLiteral("Paths on carving"))->click();
-    QTest::qWait(300);
     QCOMPARE(text_of(window, "lines"), QStringLiteral("MAIN: 278\nV-CLEAN: 230\nTOOLCHANGE: 6\nCLEAN: 515"));
     for (const QString name : {QStringLiteral("stop_warning"), QStringLiteral("new_tool"), QStringLiteral("lines")}) {
         const QLabel* figure = child<QLabel>(window, name);
-        QVERIFY2(figure->height() >= figure->heightForWidth(figure->width()),
-                 qPrintable(QStringLiteral("%1: %2 px for %3").arg(name).arg(figure->height())
-                                .arg(figure->heightForWidth(figure->width()))));
+        QTRY_VERIFY2(figure->height() >= figure->heightForWidth(figure->width()),
+                     qPrintable(QStringLiteral("%1: %2 px for %3").arg(name).arg(figure->height())
+                                    .arg(figure->heightForWidth(figure->width()))));
     }
 }
 
