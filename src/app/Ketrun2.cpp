@@ -1,6 +1,6 @@
 // Ketrun: rewrites F-Engrave G-code files and joins the files of one job.
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QApplication>
 #include <QIcon>

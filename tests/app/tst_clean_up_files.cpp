@@ -2,8 +2,8 @@
 // Files", and the entry that offers them whenever MAIN is chosen.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // switching the flag, loading the User values and saving the defaults.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 #include "settings/settings_file.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // that "OK" closes it alone.
 #include "window_test_support.h"
 
-#include "app/error_window.h"
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/error_window.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,8 +2,8 @@
 // window alone leaves the others, and the program ends with the last of them.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // "Select..." button does, elsewhere MAIN; several at once are sorted by name.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QGridLayout>
 #include <QLabel>

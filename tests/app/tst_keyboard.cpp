@@ -2,8 +2,8 @@
 // through every button in the order of the rows.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QAbstractButton>
 #include <QLabel>

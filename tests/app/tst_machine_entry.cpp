@@ -6,9 +6,9 @@
 #include "machine_body_text.h"
 #include "window_test_support.h"
 
-#include "app/machine_profile_dialog.h"
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/machine/machine_profile_dialog.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QAbstractButton>
 #include <QLabel>

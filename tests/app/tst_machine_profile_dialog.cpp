@@ -7,7 +7,7 @@
 #include "machine_body_text.h"
 #include "window_test_support.h"
 
-#include "app/machine_profile_dialog.h"
+#include "app/machine/machine_profile_dialog.h"
 
 #include <QAccessible>
 #include <QLabel>

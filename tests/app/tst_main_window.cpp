@@ -2,8 +2,8 @@
 // and the message list with its scroll bar.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -3,8 +3,8 @@
 // its files or Ketrun.ini changed by it.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // step into the message list and shows a failure in the error window.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 
 #include <QCheckBox>
 #include <QLabel>

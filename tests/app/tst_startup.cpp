@@ -2,8 +2,8 @@
 // with, and the tooltips it attaches.
 #include "window_test_support.h"
 
-#include "app/main_window.h"
-#include "app/startup.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/startup.h"
 #include "widgets/ToolTip.h"
 
 #include <QCheckBox>

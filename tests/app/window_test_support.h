@@ -2,7 +2,7 @@
 // dialogs answered as a user would, and a look at the windows left open.
 #pragma once
 
-#include "app/message_list.h"
+#include "app/main_window/message_list.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/accessible_texts.h"
+#include "app/main_window/accessible_texts.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/toolchange_fields.h"
+#include "app/machine/toolchange_fields.h"
 
-#include "app/number_field.h"
+#include "app/machine/number_field.h"
 #include "settings/machine_body_setting.h"
 
 #include <QFormLayout>

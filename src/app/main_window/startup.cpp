@@ -1,7 +1,7 @@
-#include "app/startup.h"
+#include "app/main_window/startup.h"
 
-#include "app/main_window.h"
-#include "app/tooltips.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/tooltips.h"
 #include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 #include "settings/settings_file.h"

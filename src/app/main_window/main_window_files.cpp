@@ -1,12 +1,12 @@
 // Choosing the job's files without the file dialog (files given at start-up,
 // dropped, or found beside MAIN), clearing a slot, and what each slot shows.
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
-#include "app/accessible_texts.h"
-#include "app/clean_up_files.h"
-#include "app/main_window_rows.h"
-#include "app/message_list.h"
-#include "app/widget_looks.h"
+#include "app/main_window/accessible_texts.h"
+#include "app/main_window/clean_up_files.h"
+#include "app/main_window/main_window_rows.h"
+#include "app/main_window/message_list.h"
+#include "app/main_window/widget_looks.h"
 
 #include <QAction>
 #include <QFileInfo>

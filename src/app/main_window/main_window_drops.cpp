@@ -1,9 +1,9 @@
 // Files dropped on the main window: on a slot's row they choose that slot,
 // elsewhere MAIN; several at once are sorted into MAIN, V-CLEAN and CLEAN by
 // their names. Only local files count; anything else dropped is ignored.
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
-#include "app/main_window_rows.h"
+#include "app/main_window/main_window_rows.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,4 +1,4 @@
-#include "app/widget_looks.h"
+#include "app/main_window/widget_looks.h"
 
 #include <QAbstractButton>
 #include <QColor>

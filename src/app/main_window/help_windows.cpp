@@ -1,4 +1,4 @@
-#include "app/help_windows.h"
+#include "app/main_window/help_windows.h"
 
 #include "processing/version.h"
 

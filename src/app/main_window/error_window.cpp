@@ -1,6 +1,6 @@
-#include "app/error_window.h"
+#include "app/main_window/error_window.h"
 
-#include "app/widget_looks.h"
+#include "app/main_window/widget_looks.h"
 
 #include <QLabel>
 #include <QPushButton>

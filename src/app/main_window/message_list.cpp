@@ -1,4 +1,4 @@
-#include "app/message_list.h"
+#include "app/main_window/message_list.h"
 
 #include <QListWidgetItem>
 #include <QPalette>

@@ -2,7 +2,7 @@
 // five file slots, the three text settings and the checklist lines.
 #pragma once
 
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
 namespace ketrun {
 

@@ -1,14 +1,14 @@
 // The commands of the main window's buttons, check box and menu entries.
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
-#include "app/accessible_texts.h"
-#include "app/error_window.h"
-#include "app/machine_profile_dialog.h"
-#include "app/main_window_rows.h"
-#include "app/message_list.h"
+#include "app/main_window/accessible_texts.h"
+#include "app/main_window/error_window.h"
+#include "app/machine/machine_profile_dialog.h"
+#include "app/main_window/main_window_rows.h"
+#include "app/main_window/message_list.h"
 #include "app/preview/show_preview.h"
-#include "app/text_conversion.h"
-#include "app/widget_looks.h"
+#include "app/main_window/text_conversion.h"
+#include "app/main_window/widget_looks.h"
 #include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
 

@@ -1,10 +1,10 @@
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
-#include "app/machine_profile_dialog.h"
+#include "app/machine/machine_profile_dialog.h"
 
-#include "app/main_window_rows.h"
-#include "app/message_list.h"
-#include "app/widget_looks.h"
+#include "app/main_window/main_window_rows.h"
+#include "app/main_window/message_list.h"
+#include "app/main_window/widget_looks.h"
 
 #include <QAction>
 #include <QCheckBox>

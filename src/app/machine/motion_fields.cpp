@@ -1,6 +1,6 @@
-#include "app/motion_fields.h"
+#include "app/machine/motion_fields.h"
 
-#include "app/number_field.h"
+#include "app/machine/number_field.h"
 #include "gcode/motion_report.h"
 #include "settings/machine_body_setting.h"
 

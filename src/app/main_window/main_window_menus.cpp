@@ -1,9 +1,9 @@
 // The main window's menu bar. Each entry is one add_entry line: its text as
 // shown, the command it runs and its shortcuts, if any.
-#include "app/main_window.h"
+#include "app/main_window/main_window.h"
 
-#include "app/help_windows.h"
-#include "app/main_window_rows.h"
+#include "app/main_window/help_windows.h"
+#include "app/main_window/main_window_rows.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,8 +1,8 @@
-#include "app/machine_profile_dialog.h"
+#include "app/machine/machine_profile_dialog.h"
 
-#include "app/motion_fields.h"
-#include "app/number_field.h"
-#include "app/toolchange_fields.h"
+#include "app/machine/motion_fields.h"
+#include "app/machine/number_field.h"
+#include "app/machine/toolchange_fields.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/tooltips.h"
+#include "app/main_window/tooltips.h"
 
 #include "widgets/ToolTip.h"
 

@@ -1,4 +1,4 @@
-#include "app/clean_up_files.h"
+#include "app/main_window/clean_up_files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/number_field.h"
+#include "app/machine/number_field.h"
 
 #include "gcode/machine_body.h"
 
