@@ -13,12 +13,24 @@ namespace ketrun::gcode {
 
 inline constexpr double default_toolchange_height = 40.0;  // mm
 
+// Grbl's factory steps per millimetre ($100-$102), for an axis a report or
+// Ketrun.ini leaves out when it gives the others.
+inline constexpr double factory_steps_per_mm = 250;
+// Grbl's $1 at this value keeps the motors on and spends no idle delay.
+inline constexpr int motors_kept_on = 255;
+
 // What the firmware's planner needs to time the moves. Axes X, Y, Z.
 struct MotionSettings {
     std::array<double, 3> max_rate{500, 500, 500};     // mm/min ($110-$112), also the rapid rate
     std::array<double, 3> acceleration{10, 10, 10};    // mm/s² ($120-$122)
     double junction_deviation = 0.010;                 // mm ($11)
     double arc_tolerance = 0.002;                      // mm ($12)
+    // The step grid ($100-$102): each target is rounded to whole steps; none:
+    // the targets as they are.
+    std::optional<std::array<double, 3>> steps_per_mm;
+    // The stepper idle delay ($1, whole ms, 0 to 255), spent each time the
+    // planner runs empty after moving; none: no delay.
+    std::optional<int> idle_delay_ms;
     friend bool operator==(const MotionSettings&, const MotionSettings&) = default;
 };
 

@@ -12,7 +12,8 @@ namespace ketrun::gcode {
 namespace {
 
 // The settings read, by their number; -1 for the others.
-constexpr int numbers[] = {11, 12, 110, 111, 112, 120, 121, 122};
+constexpr int numbers[] = {11, 12, 110, 111, 112, 120, 121, 122, 100, 101, 102, 1};
+static_assert(std::size(numbers) == motion_setting_count);
 
 int setting_index(int number)
 {
@@ -22,13 +23,19 @@ int setting_index(int number)
     return -1;
 }
 
-double& setting(MotionSettings& s, int index)
+void apply(MotionSettings& s, int index, double value)
 {
     switch (index) {
-    case 0: return s.junction_deviation;
-    case 1: return s.arc_tolerance;
-    case 2: case 3: case 4: return s.max_rate[static_cast<std::size_t>(index - 2)];
-    default: return s.acceleration[static_cast<std::size_t>(index - 5)];
+    case 0: s.junction_deviation = value; return;
+    case 1: s.arc_tolerance = value; return;
+    case 2: case 3: case 4: s.max_rate[static_cast<std::size_t>(index - 2)] = value; return;
+    case 5: case 6: case 7: s.acceleration[static_cast<std::size_t>(index - 5)] = value; return;
+    case 8: case 9: case 10:
+        if (!s.steps_per_mm)
+            s.steps_per_mm.emplace().fill(factory_steps_per_mm);
+        (*s.steps_per_mm)[static_cast<std::size_t>(index - 8)] = value;
+        return;
+    default: s.idle_delay_ms = static_cast<int>(value);
     }
 }
 
@@ -74,6 +81,9 @@ const char* fault(int number, std::string_view text, double& value)
         return "not finite";
     if (number == 11)
         return value < 0 ? "must not be negative" : nullptr;
+    if (number == 1)
+        return value >= 0 && value <= motors_kept_on && value == std::floor(value) ? nullptr
+                                                                                   : "must be a whole number from 0 to 255";
     return value > 0 ? nullptr : "must be more than 0";
 }
 
@@ -94,7 +104,7 @@ public:
             report_.bad_lines.push_back("line " + std::to_string(number_) + ": " + std::string(found->text) + ": " + why);
             return;
         }
-        setting(report_.settings, index) = value;
+        apply(report_.settings, index, value);
         if (!(read_ & (1u << index))) {
             read_ |= 1u << index;
             ++report_.usable;

@@ -22,6 +22,9 @@ constexpr float dwell_steps_per_second = 20;            // DWELL_TIME_STEP, 50 m
 // What a machine could have; beyond this the arithmetic would overflow.
 constexpr double largest_setting = 1e12;
 constexpr double least_acceleration = 1e-3;             // mm/s²: Grbl can't move without one
+constexpr double least_steps_per_mm = 1e-6;
+constexpr double most_steps_per_mm = 1e9;
+constexpr double farthest_step = 1e15;                  // steps from zero: the rounding stays exact
 constexpr double most_seconds = std::numeric_limits<double>::max();
 
 constexpr double two_pi = 2 * std::numbers::pi;
@@ -135,6 +138,15 @@ TimeModel::TimeModel(const MotionSettings& settings, std::size_t planner_blocks)
     limits_.inverse_acceleration = inverses(accelerations);
     limits_.junction_deviation = in_range(settings.junction_deviation, 0, largest_setting);
     limits_.arc_tolerance = in_range(settings.arc_tolerance, 0, largest_setting);
+    limits_.on_grid = settings.steps_per_mm.has_value();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double steps = limits_.on_grid ? (*settings.steps_per_mm)[i] : 1;
+        limits_.steps_per_mm[i] = static_cast<float>(in_range(steps, least_steps_per_mm, most_steps_per_mm));
+        limits_.mm_per_step[i] = 1 / static_cast<double>(limits_.steps_per_mm[i]);
+    }
+    // $1 is a byte of milliseconds; at its largest the motors stay on and nothing is spent.
+    const int idle_ms = settings.idle_delay_ms.value_or(0);
+    limits_.idle_delay = idle_ms > 0 && idle_ms < motors_kept_on ? idle_ms / 1000.0 : 0;
     // Grbl's ring always keeps one slot free.
     capacity_ = std::clamp<std::size_t>(planner_blocks, 2, std::size_t{1} << 16) - 1;
     blocks_.resize(std::bit_ceil(capacity_));
@@ -151,9 +163,10 @@ void TimeModel::move(const Move& move)
     } else if (move.kind == MoveKind::arc) {
         add_arc(move);
     } else if (move.kind == MoveKind::probe) {
-        stop(moves_);
+        wait_for_moves(moves_);
         add_line(move.start, move.end, move.inverse_time ? Rate::inverse_time : Rate::feed, move.feed, move);
-        stop(moves_ + 1);
+        wait_for_moves(moves_ + 1);
+        spend_idle_delay();  // Grbl resets its stepper after a probe: the motors go idle once more
     } else {
         const Rate rate = move.kind == MoveKind::rapid ? Rate::rapid : move.inverse_time ? Rate::inverse_time : Rate::feed;
         add_line(move.start, move.end, rate, move.feed, move);
@@ -163,24 +176,24 @@ void TimeModel::move(const Move& move)
 
 void TimeModel::dwell(double seconds, Source source)
 {
-    stop(moves_);
+    wait_for_moves(moves_);
     add_seconds(dwell_seconds(seconds), source.piece);
 }
 
-void TimeModel::tool_change(Source) { stop(moves_); }
-void TimeModel::program_end(Source) { stop(moves_); }
-void TimeModel::spindle(Spindle, double, Source) { stop(moves_); }
-void TimeModel::synchronize(Source) { stop(moves_); }
+void TimeModel::tool_change(Source) { wait_for_moves(moves_); }
+void TimeModel::program_end(Source) { wait_for_moves(moves_); }
+void TimeModel::spindle(Spindle, double, Source) { wait_for_moves(moves_); }
+void TimeModel::synchronize(Source) { wait_for_moves(moves_); }
 
 void TimeModel::pause(Source)
 {
     ++result_.pauses;
-    stop(moves_);
+    wait_for_moves(moves_);
 }
 
 TimeResult TimeModel::finish()
 {
-    stop(moves_);
+    wait_for_moves(moves_);
     result_.seconds = clock_;
     return std::move(result_);
 }
@@ -189,7 +202,9 @@ TimeResult TimeModel::finish()
 // along its direction, its entry limited by the corner with the one before.
 void TimeModel::add_line(const Point& from, const Point& to, Rate rate, double feed, const Move& move)
 {
-    const Vector delta{to.x - from.x, to.y - from.y, to.z - from.z};
+    Vector delta{to.x - from.x, to.y - from.y, to.z - from.z};
+    if (limits_.on_grid && !grid_travel(from, to, delta))
+        return;  // Grbl drops a block without steps
     double length = std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     if (!(length > 0) || !std::isfinite(length))  // the squares overflowed or vanished
         length = std::hypot(delta[0], delta[1], delta[2]);
@@ -222,6 +237,35 @@ void TimeModel::add_line(const Point& from, const Point& to, Rate rate, double f
     plan();
     if (end_ - first_ == capacity_)
         execute_first();
+}
+
+// The travel from `from` to `to` on the step grid, as plan_buffer_line takes
+// it from the steps; false when no axis takes a step. The grid's zero is the
+// program's: the work's zero is set where the tool stands, on a whole step.
+bool TimeModel::grid_travel(const Point& from, const Point& to, Vector& travel)
+{
+    if (!(from == grid_point_))  // not where the last block ended (a new start)
+        grid_steps_ = steps_of(from);
+    const Steps target = steps_of(to);
+    grid_point_ = to;
+    if (target == grid_steps_)
+        return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        travel[i] = static_cast<double>(target[i] - grid_steps_[i]) * limits_.mm_per_step[i];
+    grid_steps_ = target;
+    return true;
+}
+
+// lround(target * steps_per_mm) in Grbl's single precision: halves away from zero.
+TimeModel::Steps TimeModel::steps_of(const Point& p) const
+{
+    Steps steps{};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float product = static_cast<float>(coord(p, axis)) * limits_.steps_per_mm[static_cast<std::size_t>(axis)];
+        const double value = in_range(static_cast<double>(product), -farthest_step, farthest_step);
+        steps[static_cast<std::size_t>(axis)] = static_cast<std::int64_t>(value + (value < 0 ? -0.5 : 0.5));
+    }
+    return steps;
 }
 
 // mc_arc: the arc cut into segments whose chords stay within the arc
@@ -327,6 +371,8 @@ void TimeModel::execute_first()
     const double exit_sqr = first_ + 1 < end_ ? at(first_ + 1).entry_sqr : 0;
     const double start = clock_;
     add_seconds(block_seconds(block.length, block.acceleration, block.nominal, block.entry_sqr, exit_sqr), block.piece);
+    moved_ = true;
+    last_piece_ = block.piece;
     if (listener_)
         reached(block.move, start, clock_);
     if (planned_ == first_)
@@ -334,14 +380,32 @@ void TimeModel::execute_first()
     ++first_;
 }
 
-// protocol_buffer_synchronize: every block held runs out, the last one to a
-// stop; `moves_done` moves are then complete.
+// Every block held runs out, the last one to a stop; `moves_done` moves are
+// then complete.
 void TimeModel::stop(std::uint64_t moves_done)
 {
     while (first_ != end_)
         execute_first();
     if (listener_)
         tell_through(moves_done, clock_);
+}
+
+// protocol_buffer_synchronize: the blocks run out, and the stepper that ran
+// them goes idle.
+void TimeModel::wait_for_moves(std::uint64_t moves_done)
+{
+    while (first_ != end_)
+        execute_first();
+    if (moved_)
+        spend_idle_delay();
+    stop(moves_done);
+}
+
+// st_go_idle holds the motors $1 ms before it lets the program go on.
+void TimeModel::spend_idle_delay()
+{
+    add_seconds(limits_.idle_delay, last_piece_);
+    moved_ = false;
 }
 
 void TimeModel::add_seconds(double seconds, std::uint32_t piece)

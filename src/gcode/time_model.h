@@ -6,9 +6,13 @@
 // queued after it, the sender keeping the buffer full), plans them backward
 // and forward as Grbl does, the last one to a stop, and fixes a block's time
 // when it leaves. Arcs are cut into Grbl's straight segments as they come.
+// With the machine's steps per millimetre, every target is rounded to whole
+// steps as Grbl rounds it: a segment's length and direction come from its
+// steps, and one without a step is no block at all.
 // Every command that waits for the moves (a dwell, a pause, the spindle, a
 // tool change, a program end, a wait, a probe before and after) empties the
-// planner: the machine stops there and starts again from rest.
+// planner: the machine stops there, spends the idle delay, and starts again
+// from rest.
 #pragma once
 
 #include "gcode/machine_body.h"
@@ -79,18 +83,28 @@ private:
         std::array<double, 3> inverse_acceleration;  // 1 / (mm/s²)
         double junction_deviation;           // mm
         double arc_tolerance;                // mm
+        bool on_grid;                        // targets rounded to whole steps
+        std::array<float, 3> steps_per_mm;   // as the firmware holds them
+        std::array<double, 3> mm_per_step;
+        double idle_delay;                   // s, each time the planner runs empty after moving
     };
+
+    using Steps = std::array<std::int64_t, 3>;
 
     // How a segment's speed is given: Grbl's rapid rate, a feed in mm/min, or
     // a feed in 1/min (G93) to be multiplied by the segment's length.
     enum class Rate { rapid, feed, inverse_time };
 
     void add_line(const Point& from, const Point& to, Rate rate, double feed, const Move& move);
+    bool grid_travel(const Point& from, const Point& to, std::array<double, 3>& travel);
+    Steps steps_of(const Point& p) const;
     void add_arc(const Move& move);
     Point add_arc_segments(const Move& move, std::uint32_t segments, double travel, Rate rate, double feed);
     void plan();
     void execute_first();
     void stop(std::uint64_t moves_done);
+    void wait_for_moves(std::uint64_t moves_done);
+    void spend_idle_delay();
     void add_seconds(double seconds, std::uint32_t piece);
     void reached(std::uint64_t move, double start, double end);
     void tell_through(std::uint64_t moves, double at);
@@ -106,6 +120,10 @@ private:
     std::uint64_t planned_ = 0;     // blocks before this one can't be planned faster
     std::array<double, 3> previous_direction_{};
     double previous_nominal_ = 0;
+    Point grid_point_{};            // the last target put on the grid, and its steps
+    Steps grid_steps_{};
+    bool moved_ = false;            // a block ran since the planner last ran empty
+    std::uint32_t last_piece_ = 0;  // of the last block that ran
 
     double clock_ = 0;              // seconds when the executing block starts
     TimeResult result_;

@@ -2,8 +2,11 @@
 
 #include "files/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <exception>
 #include <optional>
 
@@ -62,19 +65,46 @@ void each_motion_value(gcode::MotionSettings& m, Visit visit)
     visit(arc_tolerance_key, m.arc_tolerance, parse_positive);
 }
 
+bool has_value(std::string_view key, const std::filesystem::path& file)
+{
+    try {
+        return config_read_machine_value(key, file).has_value();
+    } catch (const std::exception&) {
+        return false;  // read_value says why
+    }
+}
+
+// The steps per millimetre when any axis has them, the others Grbl's factory value.
+std::optional<std::array<double, 3>> read_steps(const std::filesystem::path& file, std::vector<std::string>& warnings)
+{
+    if (std::none_of(std::begin(steps_per_mm_keys), std::end(steps_per_mm_keys),
+                     [&](std::string_view key) { return has_value(key, file); }))
+        return std::nullopt;
+    std::array<double, 3> steps{};
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        steps[axis] = read_value(steps_per_mm_keys[axis], gcode::factory_steps_per_mm, file, parse_positive, warnings);
+    return steps;
+}
+
+std::optional<int> read_idle_delay(const std::filesystem::path& file, std::vector<std::string>& warnings)
+{
+    if (!has_value(idle_delay_key, file))
+        return std::nullopt;
+    // A bad value is no delay, as when none is set.
+    return static_cast<int>(read_value(idle_delay_key, 0, file, parse_idle_delay, warnings));
+}
+
 std::optional<gcode::MotionSettings> read_motion(const std::filesystem::path& file, std::vector<std::string>& warnings)
 {
     gcode::MotionSettings motion;
     bool any = false;
     each_motion_value(motion, [&](std::string_view key, double& value, auto parse) {
-        try {
-            any = any || config_read_machine_value(key, file).has_value();
-        } catch (const std::exception&) {
-            return;  // read_value says why
-        }
+        any = has_value(key, file) || any;
         value = read_value(key, value, file, parse, warnings);
     });
-    if (!any)
+    motion.steps_per_mm = read_steps(file, warnings);
+    motion.idle_delay_ms = read_idle_delay(file, warnings);
+    if (!any && !motion.steps_per_mm && !motion.idle_delay_ms)
         return std::nullopt;
     return motion;
 }
@@ -94,6 +124,18 @@ std::optional<double> parse_touch_plate(std::string_view text, std::string& why)
 std::optional<double> parse_positive(std::string_view text, std::string& why)
 {
     return parse_length(text, false, why);
+}
+
+std::optional<double> parse_idle_delay(std::string_view text, std::string& why)
+{
+    const std::optional<double> value = parse_length(text, true, why);
+    if (value && (*value > gcode::motors_kept_on || *value != std::floor(*value))) {
+        why = "not a whole number of milliseconds from 0 to 255";
+        return std::nullopt;
+    }
+    if (!value)
+        why = "not a whole number of milliseconds from 0 to 255";
+    return value;
 }
 
 MachineBodySetting read_machine_body(const std::filesystem::path& file)
@@ -122,6 +164,12 @@ void store_machine_body(const gcode::MachineBody& body, const std::filesystem::p
     each_motion_value(motion, [&](std::string_view key, double& value, auto) {
         values.emplace_back(key, body.motion ? std::optional(gcode::millimetre_text(value)) : std::nullopt);
     });
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        values.emplace_back(steps_per_mm_keys[axis], motion.steps_per_mm
+                                                         ? std::optional(gcode::millimetre_text((*motion.steps_per_mm)[axis]))
+                                                         : std::nullopt);
+    values.emplace_back(idle_delay_key, motion.idle_delay_ms ? std::optional(std::to_string(*motion.idle_delay_ms))
+                                                             : std::nullopt);
     config_save_machine_values(values, file);
 }
 

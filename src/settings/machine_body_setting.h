@@ -20,6 +20,9 @@ inline constexpr std::string_view max_rate_keys[] = {"max_rate_x", "max_rate_y",
 inline constexpr std::string_view acceleration_keys[] = {"acceleration_x", "acceleration_y", "acceleration_z"};
 inline constexpr std::string_view junction_deviation_key = "junction_deviation";
 inline constexpr std::string_view arc_tolerance_key = "arc_tolerance";
+// $100-$102 and $1, each stored only once set.
+inline constexpr std::string_view steps_per_mm_keys[] = {"steps_per_mm_x", "steps_per_mm_y", "steps_per_mm_z"};
+inline constexpr std::string_view idle_delay_key = "idle_delay";
 
 struct MachineBodySetting {
     gcode::MachineBody body;
@@ -28,8 +31,9 @@ struct MachineBodySetting {
 
 // Reads the Machine section's values; a missing file, section or key is the
 // default, a bad value is a warning and the default. The motion settings are
-// there when any of their keys is (the others then Grbl's factory values).
-// Never throws.
+// there when any of their keys is (the others then Grbl's factory values); the
+// steps per millimetre when any of theirs is (the others then 250), the idle
+// delay when its key is. Never throws.
 MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
 
 // Stores the values that differ from their defaults, and those already in
@@ -41,7 +45,9 @@ void store_machine_body(const gcode::MachineBody& body, const std::filesystem::p
 // more: the value, or nothing with `why` set ("not a number", ...).
 std::optional<double> parse_toolchange_height(std::string_view text, std::string& why);
 std::optional<double> parse_touch_plate(std::string_view text, std::string& why);
-// A rate, an acceleration or the arc tolerance: above zero.
+// A rate, an acceleration, the arc tolerance or steps per millimetre: above zero.
 std::optional<double> parse_positive(std::string_view text, std::string& why);
+// Grbl's $1: whole milliseconds from 0 to 255.
+std::optional<double> parse_idle_delay(std::string_view text, std::string& why);
 
 }  // namespace ketrun

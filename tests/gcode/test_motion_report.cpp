@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,12 @@ MotionSettings settings(std::array<double, 3> rate, std::array<double, 3> accele
     return s;
 }
 
-const MotionSettings from_report = settings({8000, 8000, 500}, {500, 500, 50}, 0.020, 0.002);
+const MotionSettings from_report = [] {
+    MotionSettings s = settings({8000, 8000, 500}, {500, 500, 50}, 0.020, 0.002);
+    s.steps_per_mm = {40, 40, 188.947};
+    s.idle_delay_ms = 255;
+    return s;
+}();
 
 std::string with_line_ends(std::string text, const std::string& end)
 {
@@ -40,7 +47,7 @@ TEST(MotionReport, ReadsGrblsReportWhateverTheLineEnds)
     for (const std::string end : {"\n", "\r\n", "\r"}) {
         const MotionReport r = read_motion_report(with_line_ends(grbl_report, end));
         EXPECT_EQ(r.settings, from_report);
-        EXPECT_EQ(r.usable, 8);
+        EXPECT_EQ(r.usable, 12);
         EXPECT_TRUE(r.bad_lines.empty());
     }
 }
@@ -69,6 +76,38 @@ TEST(MotionReport, KeepsTheBaseWhereTheReportSaysNothing)
     EXPECT_EQ(r.usable, 2);
 }
 
+// The steps per millimetre come as a set: an axis the report leaves out is
+// the base's, or Grbl's factory 250 where the base has none. Without them
+// and without $1 the settings have neither.
+TEST(MotionReport, StepsPerMillimetreAndIdleDelay)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::array<double, 3>> base_steps;
+        std::optional<std::array<double, 3>> steps;
+        std::optional<int> idle;
+        int usable;
+    };
+    const std::array<double, 3> base{80, 80, 400};
+    for (const Case& c : {
+             Case{"$100=40\n$101=41\n$102=188.947\n$1=25\n", std::nullopt, std::array<double, 3>{40, 41, 188.947}, 25, 4},
+             Case{"$101=40\n", std::nullopt, std::array<double, 3>{250, 40, 250}, std::nullopt, 1},
+             Case{"$101=40\n", base, std::array<double, 3>{80, 40, 400}, std::nullopt, 1},
+             Case{"$110=100\n", base, base, std::nullopt, 1},
+             Case{"$1=0\n", std::nullopt, std::nullopt, 0, 1},
+             Case{"$1=255.000\n", std::nullopt, std::nullopt, 255, 1},
+             Case{"$110=100\n", std::nullopt, std::nullopt, std::nullopt, 1},
+         }) {
+        MotionSettings start;
+        start.steps_per_mm = c.base_steps;
+        const MotionReport r = read_motion_report(c.text, start);
+        EXPECT_EQ(r.settings.steps_per_mm, c.steps) << c.text;
+        EXPECT_EQ(r.settings.idle_delay_ms, c.idle) << c.text;
+        EXPECT_EQ(r.usable, c.usable) << c.text;
+        EXPECT_TRUE(r.bad_lines.empty()) << c.text;
+    }
+}
+
 TEST(MotionReport, CountsASettingGivenTwiceOnceAndTakesTheLast)
 {
     const MotionReport r = read_motion_report("$110=100\n$110=200\n");
@@ -89,13 +128,20 @@ TEST(MotionReport, NamesEveryBadValueAndKeepsWhatWasThere)
         "$12=nan\n"          // 8
         "$11=0\n"            // 9: no deviation is a setting Grbl takes
         "$12=1e999\n"        // 10
-        "$110=+5\n";         // 11
+        "$110=+5\n"          // 11
+        "$100=0\n"           // 12
+        "$102=-40\n"         // 13
+        "$1=256\n"           // 14: Grbl keeps $1 in a byte
+        "$1=2.5\n"           // 15
+        "$1=-1\n";           // 16
     const MotionReport r = read_motion_report(text);
     const std::vector<std::string> expected{
         "line 1: $110=fast: not a number",     "line 2: $111=: not a number",        "line 3: $112=12abc: not a number",
         "line 4: $120=0: must be more than 0", "line 5: $121=-3: must be more than 0", "line 6: $122=inf: not finite",
         "line 7: $11=-0.01: must not be negative", "line 8: $12=nan: not finite",    "line 10: $12=1e999: not finite",
-        "line 11: $110=+5: not a number"};
+        "line 11: $110=+5: not a number",      "line 12: $100=0: must be more than 0",
+        "line 13: $102=-40: must be more than 0", "line 14: $1=256: must be a whole number from 0 to 255",
+        "line 15: $1=2.5: must be a whole number from 0 to 255", "line 16: $1=-1: must be a whole number from 0 to 255"};
     EXPECT_EQ(r.bad_lines, expected);
     MotionSettings kept;
     kept.junction_deviation = 0;

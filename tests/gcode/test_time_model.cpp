@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,24 @@ MotionSettings machine(double rate, double acceleration, double junction_deviati
 
 // The machine of the reference figures measured with Grbl 1.1h's own code.
 const MotionSettings reference = machine(1000, 10);
+
+MotionSettings on_grid(MotionSettings s, std::array<double, 3> steps_per_mm, std::optional<int> idle_delay_ms = std::nullopt)
+{
+    s.steps_per_mm = steps_per_mm;
+    s.idle_delay_ms = idle_delay_ms;
+    return s;
+}
+
+// An X-Carve at its factory settings: 40 steps/mm on X and Y, the motors kept on.
+const MotionSettings x_carve = [] {
+    MotionSettings s = machine(8000, 500, 0.02);
+    s.max_rate[2] = 500;
+    s.acceleration[2] = 50;
+    return on_grid(s, {40, 40, 188.947}, 255);
+}();
+
+// Grbl's factory settings, with their 250 steps/mm and 25 ms idle delay.
+const MotionSettings grbl_factory = on_grid(machine(500, 10), {250, 250, 250}, 25);
 
 // ---------------------------------------------------------------------------
 // A program as a list of steps from a start point, handed to the model as
@@ -185,16 +204,19 @@ public:
     Oracle(const MotionSettings& settings, std::size_t visible, double step = 1e-4)
         : settings_(settings), visible_(visible), h_(step) {}
 
-    // One stretch of motion from rest to rest.
-    void run(const std::vector<Segment>& segments)
+    // One stretch of motion from rest to rest; false when nothing moved.
+    bool run(const std::vector<Segment>& segments)
     {
         prepare(segments);
+        if (length_.empty())
+            return false;
         double s = 0, v = 0;
         for (std::size_t i = 0; i < length_.size(); ++i) {
             build_envelope(i);
             advance(i, s, v);
             move_ends[segments_[i].move] = seconds;
         }
+        return true;
     }
 
     void wait(double extra) { seconds += extra; }
@@ -224,7 +246,9 @@ private:
         unit_.clear();
         begin_.clear();
         double position = 0;
-        for (const Segment& seg : input) {
+        for (Segment seg : input) {
+            seg.from = on_the_grid(seg.from);
+            seg.to = on_the_grid(seg.to);
             const Vector d{seg.to.x - seg.from.x, seg.to.y - seg.from.y, seg.to.z - seg.from.z};
             const double length = std::sqrt(dot(d, d));
             if (length == 0)
@@ -240,6 +264,17 @@ private:
             begin_.push_back(position);
             position += length;
         }
+    }
+
+    // With steps per millimetre the machine can only stand on whole steps:
+    // the nearest.
+    Point on_the_grid(Point p) const
+    {
+        if (!settings_.steps_per_mm)
+            return p;
+        const auto& steps = *settings_.steps_per_mm;
+        return {std::round(p.x * steps[0]) / steps[0], std::round(p.y * steps[1]) / steps[1],
+                std::round(p.z * steps[2]) / steps[2]};
     }
 
     // The fastest speed through the corner before segment k: a circle
@@ -378,9 +413,18 @@ Oracle oracle_of(const MotionSettings& settings, const Program& program, std::si
     std::vector<Segment> stretch;
     Point at = program.start;
     std::size_t move = 0;
-    auto wait = [&] {
-        oracle.run(stretch);
+    // The motors are held the idle delay each time the machine comes to rest
+    // for a command; 255 keeps them on without a delay.
+    const int idle_ms = settings.idle_delay_ms.value_or(0);
+    const double idle = idle_ms < 255 ? idle_ms / 1000.0 : 0;
+    auto run = [&] {
+        const bool moved = oracle.run(stretch);
         stretch.clear();
+        return moved;
+    };
+    auto wait = [&] {
+        if (run())
+            oracle.wait(idle);
     };
     for (const Step& step : program.steps) {
         switch (step.kind) {
@@ -391,8 +435,10 @@ Oracle oracle_of(const MotionSettings& settings, const Program& program, std::si
             wait();
             stretch.push_back({at, step.to, step.feed, false, move});
             wait();
+            oracle.wait(idle);  // the stepper is reset after a probe
             break;
-        case StepKind::unknown_start: wait(); break;
+        case StepKind::unknown_start: run(); break;
+        case StepKind::dwell: wait(); oracle.wait(std::ceil(step.seconds * 20) / 20); continue;
         default: wait(); continue;  // events: no move
         }
         at = step.to;
@@ -433,6 +479,12 @@ std::vector<OracleCase> oracle_cases()
     uneven.acceleration = {80, 30, 8};
     MotionSettings loose_corners = reference;
     loose_corners.junction_deviation = 0.5;
+    Program staircase{{0, 0, 0}, {}};  // each move shorter than a step: the grid makes steps of them
+    for (int i = 1; i <= 200; ++i)
+        staircase.steps.push_back(line(0.01 * i, 0.005 * i, 0, 3000));
+    Program stops{{0, 0, 0},
+                  {line(20, 0, 0, 600), event(StepKind::dwell, 0.3), line(40, 0, 0, 600), event(StepKind::wait),
+                   event(StepKind::spindle), probe(40, 0, -5, 100), line(40, 20, 0, 600), event(StepKind::pause)}};
 
     Program zigzag{{0, 0, 0}, {}};
     for (int i = 1; i <= 12; ++i)
@@ -469,6 +521,11 @@ std::vector<OracleCase> oracle_cases()
         {"rapids_lines_and_arcs", uneven, mixed},
         {"stops_between", reference, {{0, 0, 0}, {line(20, 0, 0, 600), event(StepKind::wait), line(40, 0, 0, 600),
                                                   event(StepKind::spindle), line(40, 20, 0, 600)}}},
+        {"circle_of_2mm_in_500_lines_at_40_steps_per_mm", x_carve, polygon(500, 1, 600)},
+        {"staircase_of_moves_shorter_than_a_step", x_carve, staircase},
+        {"circle_of_1000_lines_at_250_steps_per_mm", grbl_factory, polygon(1000, 10, 600)},
+        {"helices_on_a_coarse_grid", on_grid(machine(1200, 15, 0.01, 0.01), {40, 40, 40}), helices},
+        {"stops_with_the_idle_delay", grbl_factory, stops},
     };
 }
 
@@ -761,6 +818,76 @@ TEST(TimeModel, StaysFiniteAndNoFasterThanTheFastestRate)
             EXPECT_TRUE(std::isfinite(seconds)) << "step " << i;
             EXPECT_GE(seconds, length / fastest_rate(s) * 60 * (1 - 1e-12)) << "step " << i;
         }
+    }
+}
+
+// The step grid and the idle delay, against Grbl 1.1h's own planner and
+// stepper code fed the same G-code: a machine of few steps per millimetre
+// moves between whole steps, so short moves become longer, shorter or none,
+// and turn other corners.
+TEST(TimeModelOnTheStepGrid, LandsOnGrblsOwnFigures)
+{
+    struct Case {
+        const char* name;
+        MotionSettings settings;
+        std::string text;
+        double grbl_seconds;
+    };
+    std::ostringstream circle, staircase, wiggles;
+    circle << std::fixed << std::setprecision(4) << "G21 G90 G94\nG0 X1 Y0\nF600\n";
+    for (int i = 1; i <= 500; ++i)
+        circle << "G1 X" << std::cos(2 * pi * i / 500) << " Y" << std::sin(2 * pi * i / 500) << "\n";
+    staircase << std::fixed << std::setprecision(3) << "G21 G90 G94\nF3000\n";
+    for (int i = 1; i <= 200; ++i)
+        staircase << "G1 X" << 0.01 * i << " Y" << 0.005 * i << "\n";
+    wiggles << std::fixed << std::setprecision(3) << "G21 G90 G94\nG1 X10 F600\n";
+    for (int i = 1; i <= 20; ++i)
+        wiggles << "G1 X" << (i % 2 ? 10.004 : 10.0) << "\n";
+    wiggles << "G1 X20\n";
+    for (const Case& c : {
+             Case{"a 2 mm circle of 500 lines at 40 steps/mm", x_carve, circle.str(), 0.920281},
+             Case{"moves shorter than a step, on a diagonal", x_carve, staircase.str(), 0.466617},
+             Case{"a run of moves that round to the same step", x_carve, wiggles.str(), 2.019998},
+             Case{"a stop followed by a dwell, $1 = 25", grbl_factory, "G21 G90 G94\nG1 X50 F600\nG4 P0.5\nG1 X100\n",
+                  14.216060},
+         })
+        EXPECT_NEAR(time_text(c.text, c.settings).seconds, c.grbl_seconds, 1e-3 * c.grbl_seconds) << c.name;
+}
+
+// The motors are held $1 ms each time the planner runs empty after moving;
+// 255 keeps them on and holds nothing. On a fine grid, 50 mm at 10 mm/s and
+// 10 mm/s² take 6 s.
+TEST(TimeModelOnTheStepGrid, IdleDelay)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> idle_delay_ms;
+        Program program;
+        double seconds;
+    };
+    const Point zero{0, 0, 0};
+    for (const Case& c : {
+             Case{"dwell", 25, {zero, {line(50, 0, 0, 600), event(StepKind::dwell, 0.5), line(100, 0, 0, 600)}}, 12.55},
+             Case{"dwell, no $1", std::nullopt, {zero, {line(50, 0, 0, 600), event(StepKind::dwell, 0.5), line(100, 0, 0, 600)}},
+                  12.5},
+             Case{"dwell, $1 = 0", 0, {zero, {line(50, 0, 0, 600), event(StepKind::dwell, 0.5), line(100, 0, 0, 600)}}, 12.5},
+             Case{"dwell, $1 = 255", 255, {zero, {line(50, 0, 0, 600), event(StepKind::dwell, 0.5), line(100, 0, 0, 600)}},
+                  12.5},
+             Case{"two waits in a row: one delay", 25,
+                  {zero, {line(50, 0, 0, 600), event(StepKind::wait), event(StepKind::spindle), line(100, 0, 0, 600)}}, 12.05},
+             Case{"a wait before any move: none", 25, {zero, {event(StepKind::spindle), line(50, 0, 0, 600)}}, 6.025},
+             Case{"pause", 25, {zero, {line(50, 0, 0, 600), event(StepKind::pause), line(100, 0, 0, 600)}}, 12.05},
+             // Before it, when it ends, and once more as the stepper is reset.
+             Case{"probe", 25, {zero, {line(50, 0, 0, 600), probe(100, 0, 0, 600), line(150, 0, 0, 600)}}, 18.1},
+             // A move whose start is unknown stops the model, not the machine.
+             Case{"unknown start", 25, {zero, {line(50, 0, 0, 600), unknown_start(100, 0, 0), line(150, 0, 0, 600)}}, 12.025},
+         }) {
+        const Timed t = time_program(on_grid(reference, {1000, 1000, 1000}, c.idle_delay_ms), c.program);
+        EXPECT_NEAR(t.result.seconds, c.seconds, 1e-9) << c.name;
+        double pieces = 0;
+        for (const double s : t.result.piece_seconds)
+            pieces += s;
+        EXPECT_NEAR(pieces, t.result.seconds, 1e-9) << c.name;
     }
 }
 

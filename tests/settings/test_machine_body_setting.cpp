@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,71 @@ TEST(MachineBodyMotion, OneKeyByHandSetsIt_BadValuesWarn)
     EXPECT_NE(read.warnings[0].find("'-5' for acceleration_x in section 'Machine' is not above zero; using 10"),
               std::string::npos)
         << read.warnings[0];
+}
+
+// The steps per millimetre and the idle delay: written only once set, and
+// gone again when cleared; set by hand, one axis gives the set (the others
+// Grbl's factory 250), and a bad value warns.
+TEST(MachineBodyMotion, StepsAndIdleDelayOnlyOnceSet)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    testing::write_file(file, native_text(factory + "[Machine]\nprofile = Grbl 1.1\n"));
+    gcode::MotionSettings motion;
+    store_machine_body({40, 0, motion}, file);
+    const std::string without = testing::read_file(file);
+    EXPECT_EQ(without.find("steps_per_mm"), std::string::npos) << without;
+    EXPECT_EQ(without.find("idle_delay"), std::string::npos) << without;
+    EXPECT_EQ(read_machine_body(file).body.motion, motion);
+
+    motion.steps_per_mm = {40, 40, 188.947};
+    motion.idle_delay_ms = 25;
+    store_machine_body({40, 0, motion}, file);
+    const std::string with = testing::read_file(file);
+    for (const char* line : {"steps_per_mm_x = 40\n", "steps_per_mm_z = 188.947\n", "idle_delay = 25\n"})
+        EXPECT_NE(with.find(native_text(line)), std::string::npos) << line << " not in\n" << with;
+    const MachineBodySetting read = read_machine_body(file);
+    EXPECT_TRUE(read.warnings.empty());
+    EXPECT_EQ(read.body.motion, motion);
+
+    motion.steps_per_mm.reset();
+    motion.idle_delay_ms.reset();
+    store_machine_body({40, 0, motion}, file);
+    EXPECT_EQ(testing::read_file(file), without);
+}
+
+TEST(MachineBodyMotion, StepsAndIdleDelayByHand)
+{
+    struct Case {
+        const char* section;
+        std::optional<std::array<double, 3>> steps;
+        std::optional<int> idle;
+        const char* warning;  // empty: none
+    };
+    for (const Case& c : {
+             Case{"steps_per_mm_y = 80\n", std::array<double, 3>{250, 80, 250}, std::nullopt, ""},
+             Case{"idle_delay = 0\n", std::nullopt, 0, ""},
+             Case{"idle_delay = 255\n", std::nullopt, 255, ""},
+             Case{"steps_per_mm_x = 0\n", std::array<double, 3>{250, 250, 250}, std::nullopt,
+                  "'0' for steps_per_mm_x in section 'Machine' is not above zero; using 250"},
+             Case{"idle_delay = 256\n", std::nullopt, 0,
+                  "'256' for idle_delay in section 'Machine' is not a whole number of milliseconds from 0 to 255; using 0"},
+             Case{"idle_delay = 2.5\n", std::nullopt, 0, "is not a whole number of milliseconds"},
+             Case{"idle_delay = soon\n", std::nullopt, 0, "is not a whole number of milliseconds"},
+         }) {
+        testing::TempFolder folder;
+        const auto file = folder / "Ketrun.ini";
+        testing::write_file(file, native_text(factory + "[Machine]\n" + c.section));
+        const MachineBodySetting read = read_machine_body(file);
+        ASSERT_TRUE(read.body.motion.has_value()) << c.section;
+        gcode::MotionSettings expected;  // the other motion settings Grbl's factory values
+        expected.steps_per_mm = c.steps;
+        expected.idle_delay_ms = c.idle;
+        EXPECT_EQ(*read.body.motion, expected) << c.section;
+        ASSERT_EQ(read.warnings.size(), std::string(c.warning).empty() ? 0u : 1u) << c.section;
+        if (!read.warnings.empty())
+            EXPECT_NE(read.warnings[0].find(c.warning), std::string::npos) << read.warnings[0];
+    }
 }
 
 }  // namespace
