@@ -11,6 +11,9 @@
 #include "app/main_window/startup.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +26,7 @@ namespace gcode = ketrun::gcode;
 
 namespace {
 
+QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 gcode::MotionSettings grbl_motion()
 {
@@ -68,6 +72,8 @@ private slots:
     void a_bad_value_stores_nothing();
     void start_writes_the_tool_change_of_the_body();
     void cleared_motion_settings_stay_cleared();
+    void saved_profile_joins_a_real_job_that_passes_its_check_data();
+    void saved_profile_joins_a_real_job_that_passes_its_check();
 
 private:
     void start(const QByteArray& ini = {});
@@ -144,26 +150,45 @@ void MachineEntryTest::machine_section_read_at_start_up_data()
 {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("a profile") << QByteArray("[Machine]\nprofile = Grbl 1.1\n") << "Machine: Grbl 1.1" << false;
-    QTest::newRow("none") << QByteArray("[Machine]\nprofile = None\n") << QString() << false;
-    QTest::newRow("edited to an unknown name") << QByteArray("[Machine]\nprofile = Grbl 9\n") << QString() << true;
+    QTest::addColumn<QStringList>("values");  // extension, comment character, tool-change code
+    QTest::addColumn<QString>("entry");       // what the one entry holds; empty: no entry
+    const QStringList defaults{"gcode", ";", "M0 ==== TOOL CHANGE ===="};
+    for (const gcode::MachineProfile& profile : gcode::machine_profiles()) {
+        const QString name = text_of(profile.name);
+        const QStringList values{text_of(profile.extension), text_of(profile.commentchar), text_of(profile.toolchange)};
+        QTest::addRow("%s", profile.id.data())
+            << ("[Machine]\nprofile = " + name.toUtf8() + "\n") << "Machine: " + name << values
+            << QString("Machine profile %1 from Ketrun.ini: extension %2, comment character %3, tool-change code %4\n")
+                   .arg(name, values[0], values[1], values[2]);
+    }
+    QTest::newRow("none") << QByteArray("[Machine]\nprofile = None\n") << QString() << defaults << QString();
+    QTest::newRow("edited to an unknown name")
+        << QByteArray("[Machine]\nprofile = Grbl 9\n") << QString() << defaults
+        << "Ketrun.ini: 'Grbl 9' in section 'Machine' is not a machine profile; using None\n";
 }
 
+// A saved profile is in force from start-up, shown as choosing it shows it;
+// Ketrun.ini is read, not written.
 void MachineEntryTest::machine_section_read_at_start_up()
 {
     QFETCH(QByteArray, section);
     QFETCH(QString, shown);
-    QFETCH(bool, warned);
+    QFETCH(QStringList, values);
+    QFETCH(QString, entry);
     start();  // the factory file first, then the section added as a user would
     window_.reset();
-    write_bytes(folder_->file("Ketrun.ini"), read_bytes(folder_->file("Ketrun.ini")) + "\n" + section);
+    const QByteArray ini = read_bytes(folder_->file("Ketrun.ini")) + "\n" + section;
+    write_bytes(folder_->file("Ketrun.ini"), ini);
     window_ = ketrun::start_up();
     QCOMPARE(status(), shown);
+    QCOMPARE(child<QLabel>(*window_, "gyro")->text(), values[0]);
+    QCOMPARE(child<QLabel>(*window_, "pizza")->text(), values[1]);
+    QCOMPARE(child<QLabel>(*window_, "cod")->text(), values[2]);
     const QStringList logged = entries(*window_);
-    QCOMPARE(logged.size(), warned ? 1 : 0);
-    if (warned)
-        QVERIFY2(logged[0].contains("'Grbl 9'") && logged[0].contains("None"), qPrintable(logged[0]));
+    QCOMPARE(logged.size(), entry.isEmpty() ? 0 : 1);
+    if (!entry.isEmpty())
+        QVERIFY2(logged[0].endsWith(entry), qPrintable(logged[0]));
+    QCOMPARE(read_bytes(folder_->file("Ketrun.ini")), ini);
 }
 
 void MachineEntryTest::choosing_a_profile_sets_its_values_and_start_checks()
@@ -259,7 +284,9 @@ void MachineEntryTest::ok_stores_the_body()
 
     restart();
     QCOMPARE(window_->snapshot().body, expected);
-    QVERIFY2(entries(*window_).isEmpty(), qPrintable(entries(*window_).join("|")));
+    const QStringList logged = entries(*window_);  // the profile in force, nothing about the body
+    QVERIFY2(logged.size() == 1 && logged[0].startsWith("Machine profile Grbl 1.1 from Ketrun.ini"),
+             qPrintable(logged.join("|")));
 }
 
 void MachineEntryTest::start_up_reads_the_body_data()
@@ -269,7 +296,7 @@ void MachineEntryTest::start_up_reads_the_body_data()
     QTest::addColumn<double>("plate");
     QTest::addColumn<double>("x_rate");   // 0: no motion settings; else the others are Grbl's factory values
     QTest::addColumn<QString>("warned");  // in the one message; empty: none
-    QTest::newRow("nothing of the body") << QByteArray("[Machine]\nprofile = Grbl 1.1\n") << 40.0 << 0.0 << 0.0
+    QTest::newRow("nothing of the body") << QByteArray("[Machine]\nprofile = None\n") << 40.0 << 0.0 << 0.0
                                          << QString();
     QTest::newRow("every kind")
         << QByteArray("[Machine]\ntoolchange_height = 25\ntouch_plate = 1.5\nmax_rate_x = 9000\n") << 25.0 << 1.5
@@ -365,4 +392,46 @@ void MachineEntryTest::cleared_motion_settings_stay_cleared()
 }
 
 QTEST_MAIN(MachineEntryTest)
+void MachineEntryTest::saved_profile_joins_a_real_job_that_passes_its_check_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<QString>("toolchange");  // typed after start-up; empty: the profile's own
+    for (const gcode::MachineProfile& profile : gcode::machine_profiles()) {
+        const QByteArray name(profile.name.data(), static_cast<qsizetype>(profile.name.size()));
+        QTest::addRow("%s, its own tool-change code", profile.id.data()) << name << QString();
+        QTest::addRow("%s, the factory tool-change code", profile.id.data()) << name << "M0 ==== TOOL CHANGE ====";
+    }
+}
+
+// As a user would the next day: the profile saved, the window started with a
+// real F-Engrave job, its clean-up files found, Start.
+void MachineEntryTest::saved_profile_joins_a_real_job_that_passes_its_check()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QString, toolchange);
+    const QString sample = QStringLiteral(KETRUN_VCARVE_SAMPLE);
+    if (!QFileInfo::exists(sample + "/text.ngc"))
+        QSKIP("The V-carve sample can't be reached from here");
+    QDir().mkpath(folder_->file("jobs"));
+    for (const char* name : {"text.ngc", "text_v_clean.ngc", "text_clean.ngc"})
+        QVERIFY(QFile::copy(sample + "/" + name, folder_->file(QString("jobs/") + name)));
+    start();
+    window_.reset();
+    write_bytes(folder_->file("Ketrun.ini"), read_bytes(folder_->file("Ketrun.ini")) + "\n[Machine]\nprofile = " + profile + "\n");
+    window_ = ketrun::start_up({folder_->file("jobs/text.ngc")});
+    if (!toolchange.isEmpty()) {
+        auto* button = child<QAbstractButton>(*window_, "toolchange_button");
+        QVERIFY(enter_text([button] { button->click(); }, toolchange).opened);
+    }
+    menu_entry(*window_, "File", "Find Clean-up Files")->trigger();
+    QVERIFY(!child<QLabel>(*window_, "clean_file")->text().startsWith("No "));
+    child<QAbstractButton>(*window_, "startb")->click();
+
+    const QStringList logged = entries(*window_);
+    QVERIFY2(logged.contains("Machine check (" + QString::fromUtf8(profile) + "): no problems found\n"),
+             qPrintable(logged.join("|")));
+    const QString written = folder_->file("jobs/text." + child<QLabel>(*window_, "gyro")->text());
+    QVERIFY2(QFileInfo(written).size() > QFileInfo(folder_->file("jobs/text.ngc")).size(), qPrintable(written));
+}
+
 #include "tst_machine_entry.moc"

@@ -62,6 +62,8 @@ public:
     void machine_profile();
     // The machine profile Start fits and checks the job for; nullptr: none.
     void set_machine(const gcode::MachineProfile* profile);
+    // The profile saved in Ketrun.ini, at start-up: its values shown, an entry.
+    void start_with_machine(const gcode::MachineProfile& profile);
     // The machine's body (tool change, motion settings) Start and the preview read.
     void set_body(const gcode::MachineBody& body);
     void exit_program();

@@ -21,7 +21,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace ketrun {
 
@@ -30,6 +32,18 @@ namespace {
 const char* yes_no(bool on)
 {
     return on ? "Yes" : "No";
+}
+
+QString local_text(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The profile's extension, comment character and tool-change code, in the
+// order of the setting rows.
+std::array<QString, 3> profile_values(const gcode::MachineProfile& profile)
+{
+    return {local_text(profile.extension), local_text(profile.commentchar), local_text(profile.toolchange)};
 }
 
 }  // namespace
@@ -74,9 +88,9 @@ void MainWindow::machine_profile()
     if (!chosen)
         return;
     if (const gcode::MachineProfile* profile = chosen->profile) {
-        const std::string_view values[] = {profile->extension, profile->commentchar, profile->toolchange};
-        for (std::size_t i = 0; i < std::size(values); ++i)
-            change_setting(setting_rows[i], QString::fromLocal8Bit(values[i].data(), static_cast<qsizetype>(values[i].size())));
+        const std::array<QString, 3> values = profile_values(*profile);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            change_setting(setting_rows[i], values[i]);
     }
     run_command([&] {
         store_machine_setting(chosen->profile);
@@ -84,6 +98,20 @@ void MainWindow::machine_profile()
     });
     set_machine(chosen->profile);
     set_body(chosen->body);
+}
+
+// A profile saved in Ketrun.ini is in force from start-up: its three values
+// are shown as choosing it sets them (the User section already holds them
+// from that choice, so nothing is written), and an entry says so.
+void MainWindow::start_with_machine(const gcode::MachineProfile& profile)
+{
+    const std::array<QString, 3> values = profile_values(profile);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        show_setting(setting_rows[i], values[i]);
+    set_machine(&profile);
+    log(to_local(QStringLiteral("Machine profile %1 from Ketrun.ini: extension %2, comment character %3, "
+                                "tool-change code %4\n")
+                     .arg(local_text(profile.name), values[0], values[1], values[2])));
 }
 
 void MainWindow::set_machine(const gcode::MachineProfile* profile)
@@ -158,7 +186,7 @@ void MainWindow::exit_program()
 
 void MainWindow::log(std::string_view entry)
 {
-    output->append(QString::fromLocal8Bit(entry.data(), static_cast<qsizetype>(entry.size())));
+    output->append(local_text(entry));
 }
 
 RunSnapshot MainWindow::snapshot() const

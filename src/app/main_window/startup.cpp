@@ -41,7 +41,8 @@ std::unique_ptr<MainWindow> start_up(const QStringList& files)
     if (!problems.empty())
         window->log(problems_entry(problems));
     const MachineSetting machine = read_machine_setting();
-    window->set_machine(machine.profile);
+    if (machine.profile)
+        window->start_with_machine(*machine.profile);
     if (!machine.warning.empty() && problems.empty())  // a file that can't be read is reported once, above
         window->log(machine.warning + "\n");
     const MachineBodySetting body = read_machine_body();
