@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Qt-free half of Ketrun on Windows, from Linux: the core, the settings
-# file, ketrun-cli.exe and their tests cross-built with MinGW-w64
-# (build-mingw) and run under Wine in a Wine prefix made for this run. Then
-# ketrun-cli.exe and the Linux ketrun-cli convert the same small job, and the
-# Windows files must be the Linux ones with every LF turned into CR LF.
+# Ketrun on Windows, from Linux: the whole program (the window, ketrun-cli
+# and every test that isn't Linux-only) cross-built with MinGW-w64 against
+# the static Qt for Windows (scripts/build-qt-windows.sh builds it once a
+# machine) into build-mingw, and the tests run under Wine in a Wine prefix
+# made for this run. Then ketrun-cli.exe and the Linux ketrun-cli convert the
+# same small job, and the Windows files must be the Linux ones with every LF
+# turned into CR LF.
 #
 # Usage: scripts/check-windows.sh   (after the Linux build in build/, which it reuses for ketrun-cli)
 # Environment: JOBS (default nproc).
@@ -26,14 +28,22 @@ cleanup() {
 trap cleanup EXIT
 
 build_windows() {
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DKETRUN_BUILD_GUI=OFF -DKETRUN_BUILD_TESTS=ON >/dev/null
+  local qt
+  qt="$("$root/scripts/build-qt-windows.sh")"
+  # Qt's own toolchain file finds the Qt for Windows and chains to ours.
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DKETRUN_BUILD_TESTS=ON >/dev/null
   cmake --build "$build" -j"$jobs"
 }
 
+# One wineserver for the whole run, started with the prefix and waited for
+# before the first test; Wine's own fonts in the prefix, as a Windows
+# machine has its fonts (else text falls back to a serif face).
 start_wine() {
   wineboot --init >/dev/null 2>&1 || fail "wineboot could not make the Wine prefix"
   wineserver -w
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  wineserver -p
 }
 
 # A small job with LF, CR LF and lone CR line ends, a missing final line end
@@ -78,7 +88,7 @@ compare_run() {
 [ -x "$root/build/src/cli/ketrun-cli" ] || cmake --build "$root/build" -j"$jobs" --target ketrun-cli
 build_windows
 start_wine
-# The toolchain names Wine as the emulator, so CTest runs each .exe through it.
+# CTest runs each test's .exe through scripts/wine-run.sh.
 ctest --test-dir "$build" --output-on-failure -j"$jobs" || fail "a Windows test failed"
 compare_run join --toolchange "M6 T2" --vclean sub/v.ngc --clean c.ngc --start s.ngc --end e.ngc m.ngc
 compare_run separate --no-concatenate --extension nc --commentchar // --vclean sub/v.ngc --clean c.ngc m.ngc

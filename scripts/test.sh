@@ -7,6 +7,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
+# Every build goes through ccache (its cache in ~/.cache/ccache, outside the
+# checkout), so that a fresh clone on a machine that built before compiles
+# only what changed. Paths are taken relative to the checkout for that.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 "$root/scripts/check-reliability.sh" sanitize >"$root/build-asan.log" 2>&1 &
 sanitize=$!
 trap 'kill "$sanitize" 2>/dev/null || true' EXIT
