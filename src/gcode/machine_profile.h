@@ -95,7 +95,7 @@ struct MachineProfile {
     std::string_view toolchange;   // the tool-change code line
     std::string_view wait;         // waits for the moves, where the fixed block has M400
     std::string_view summary;      // one line on what the profile sets and fits
-    std::span<const DroppedCode> dropped;
+    std::span<const DroppedCode> dropped = {};
     std::span<const Fit> fits;
     std::span<const Rule> rules;
     // Where the firmware probes from a file (G38.2), the words that make the
