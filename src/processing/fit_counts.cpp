@@ -19,6 +19,19 @@ std::string grouped(std::uint64_t n)
     return digits;
 }
 
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string toolchange_entry(std::string_view profile_name, const ToolchangeFit& t)
+{
+    const std::string name(profile_name);
+    if (t.user.empty())
+        return "the tool-change line is empty: " + t.written + " is written, so that the machine waits for the new tool";
+    const std::string written = "the tool-change line " + quoted(t.user) + " is written " + quoted(t.written) + ": ";
+    if (t.change == ToolchangeFit::Change::rest_as_comment)
+        return written + name + " reads " + t.pause + " of it and can't read the rest, now a comment";
+    return written + "it holds no pause " + name + " knows, so " + t.pause + " comes first and the line is a comment";
+}
+
 }  // namespace
 
 void FitCounts::add(const FitCounts& other)
@@ -42,6 +55,8 @@ void FitCounts::add(const FitCounts& other)
     trailing_comments += other.trailing_comments;
     lone_feeds += other.lone_feeds;
     inch_lines += other.inch_lines;
+    if (other.toolchange)
+        toolchange = other.toolchange;
 }
 
 std::vector<std::string> fit_entries(std::string_view profile_name, const FitCounts& c)
@@ -78,6 +93,8 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
     if (c.lone_feeds)
         entries.push_back(head + "gave the motion code in force to " +
                           plural(c.lone_feeds, "line with only a feed rate", "lines with only a feed rate") + "\n");
+    if (c.toolchange)
+        entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;
 }
 

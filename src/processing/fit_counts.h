@@ -3,12 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace ketrun {
+
+// The tool-change line as the profile's block writes it, when it differs
+// from the user's.
+struct ToolchangeFit {
+    enum class Change : std::uint8_t {
+        rest_as_comment,  // the firmware's pause kept, the rest behind the comment character
+        pause_added,      // the firmware's pause in front, the user's line behind the comment character
+    };
+    std::string user;     // as the user wrote it
+    std::string written;  // as the block writes it
+    std::string pause;    // the pause kept or added
+    Change change = Change::rest_as_comment;
+};
 
 // How often each kind of rewrite happened.
 struct FitCounts {
@@ -21,6 +35,7 @@ struct FitCounts {
     std::uint64_t trailing_comments = 0;
     std::uint64_t lone_feeds = 0;
     std::uint64_t inch_lines = 0;         // lines written in millimetres instead of inches
+    std::optional<ToolchangeFit> toolchange;
 
     void add(const FitCounts& other);
 };
