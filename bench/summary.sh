@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the job summary (ketrun-cli --summary, single-threaded) on the 200 MB
 # benchmark file, as it is and fitted to Grbl 1.1 with the planner's time
-# model, and prints MB/s and peak memory; then reads 20 MB of the same
+# model (off and on the step grid), and prints MB/s and peak memory; then reads 20 MB of the same
 # file with LinuxCNC's interpreter, rs274, and with ketrun-cli, side by side.
 # It judges nothing.
 #
@@ -40,8 +40,10 @@ measure() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The summary as it is, and fitted to Grbl 1.1 and timed by the planner model
-# with the motion settings of an X-Carve's $$ report.
+# with the motion settings of an X-Carve's $$ report: without its steps per
+# millimetre and idle delay, and with them (every target on the step grid).
 printf '$110=8000\n$111=8000\n$112=500\n$120=500\n$121=500\n$122=50\n$11=0.02\n$12=0.002\n' >settings.txt
+{ cat settings.txt; printf '$100=40\n$101=40\n$102=188.947\n$1=255\n'; } >grid_settings.txt
 printf '%-34s %9s %9s %9s\n' case "median s" "MB/s" "peak MiB"
 time_summary() {
   local label="$1"
@@ -61,6 +63,7 @@ time_summary() {
 }
 time_summary "summary, 200 MB"
 time_summary "summary, Grbl 1.1 + planner model" --machine grbl --machine-settings settings.txt
+time_summary "summary, Grbl 1.1 + planner, step grid" --machine grbl --machine-settings grid_settings.txt
 
 # rs274 stops at the first error, so it gets 20 MB of the file without the
 # comment lines (some hold nested comments), with a feed set first and an M2

@@ -1,15 +1,17 @@
-// Feeds random bytes to the time model: the first five pick the motion
-// settings and the planner's size, the rest is read as a job of one piece
-// through the G-code reader into the model, and as a `$$` report. Neither
-// may crash or hang. The time must be finite and no shorter than the moves'
-// straight length at the fastest rate; the piece holds all of it; each move
-// is told once, in order, within the job's time. The report may only let
-// usable values through.
+// Feeds random bytes to the time model: the first six pick the motion
+// settings (the step grid and the idle delay among them) and the planner's
+// size, the rest is read as a job of one piece through the G-code reader into
+// the model, and as a `$$` report. Neither may crash or hang. The time must be
+// finite and no shorter than the moves' straight length at the fastest rate
+// (on the step grid, less what rounding each end to a step can take away);
+// the piece holds all of it; each move is told once, in order, within the
+// job's time. The report may only let usable values through.
 #include "gcode/job_reader.h"
 #include "gcode/motion_report.h"
 #include "gcode/time_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +29,11 @@ constexpr double most = std::numeric_limits<double>::max();
 // Values a setting may take, from a machine's to none at all.
 constexpr double values[16] = {0, -1, 1e-9, 0.002, 0.01, 0.5, 1, 10, 50, 500, 1000, 8000, 1e12, 1e300, inf, -inf};
 
+// Steps per millimetre, from coarse machines' to none a machine could have.
+constexpr double steps_values[8] = {40, 250, 800, 188.947, 1e-9, 0, 1e12, inf};
+constexpr int idle_values[4] = {0, 25, 254, 255};
+constexpr std::size_t setting_bytes = 6;
+
 MotionSettings pick_settings(const std::uint8_t* b)
 {
     MotionSettings s;
@@ -34,6 +41,11 @@ MotionSettings pick_settings(const std::uint8_t* b)
     s.acceleration = {values[b[1] >> 4], values[b[2] & 15], values[b[2] >> 4]};
     s.junction_deviation = (b[3] & 15) == 15 ? std::nan("") : values[b[3] & 15];
     s.arc_tolerance = values[b[3] >> 4];
+    if (b[5] & 1)
+        s.steps_per_mm = std::array<double, 3>{steps_values[(b[5] >> 1) & 7], steps_values[(b[5] >> 4) & 7],
+                                               steps_values[(b[5] >> 2) & 7]};
+    if (b[5] & 0x80)
+        s.idle_delay_ms = idle_values[b[4] >> 6];  // b[4] also picks the planner's size
     return s;
 }
 
@@ -41,18 +53,43 @@ double distance(const Point& a, const Point& b) { return std::hypot(b.x - a.x, b
 
 bool within(const Point& p, double limit) { return std::abs(p.x) <= limit && std::abs(p.y) <= limit && std::abs(p.z) <= limit; }
 
+// How far rounding to the step grid may move a point, as the model rounds
+// it (in single precision); nothing off the grid, and the moves are left out
+// of the bound (a negative) where the grid is none a machine could have or
+// the point too far out for it.
+double grid_error(const MotionSettings& s, const Point& p)
+{
+    if (!s.steps_per_mm)
+        return 0;
+    double error = 0;
+    const double coords[3] = {p.x, p.y, p.z};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double steps = (*s.steps_per_mm)[i];
+        if (!(steps >= 1e-6 && steps <= 1e9) || !(std::abs(coords[i]) <= 1e6))
+            return -1;
+        const double axis = 0.5 / steps + std::abs(coords[i]) * 3e-7 + 1e-6 / steps;
+        error += axis * axis;
+    }
+    return std::sqrt(error);
+}
+
 // Hands everything on to the model, adding up the least time each move can
 // take: its straight length at the fastest rate. Arcs are left out where
-// their coordinates are so large that cutting them overflows.
+// their coordinates are so large that cutting them overflows, and on the
+// step grid, where their segments' ends are rounded.
 class Bounded : public MoveSink {
 public:
-    Bounded(TimeModel& model, double fastest) : model_(model), fastest_(fastest) {}
+    Bounded(TimeModel& model, const MotionSettings& settings)
+        : model_(model), settings_(settings), fastest_(fastest_rate(settings)) {}
 
     void move(const Move& move) override
     {
-        if (!move.new_path && (move.kind != MoveKind::arc || (within(move.start, 1e150) && within(move.end, 1e150) &&
-                                                               within(move.centre, 1e150)))) {
-            const double least = distance(move.start, move.end) / fastest_ * 60;
+        const double start_error = grid_error(settings_, move.start), end_error = grid_error(settings_, move.end);
+        const bool arc_bounded = !settings_.steps_per_mm && within(move.start, 1e150) && within(move.end, 1e150) &&
+                                 within(move.centre, 1e150);
+        if (!move.new_path && start_error >= 0 && end_error >= 0 && (move.kind != MoveKind::arc || arc_bounded)) {
+            const double length = std::max(0.0, distance(move.start, move.end) - start_error - end_error);
+            const double least = length / fastest_ * 60;
             if (std::isfinite(least))
                 least_seconds = std::min(least_seconds + least, most);
         }
@@ -77,6 +114,7 @@ public:
 
 private:
     TimeModel& model_;
+    const MotionSettings& settings_;
     double fastest_;
 };
 
@@ -85,6 +123,12 @@ bool usable(const MotionSettings& s)
     for (std::size_t i = 0; i < 3; ++i)
         if (!(std::isfinite(s.max_rate[i]) && s.max_rate[i] > 0 && std::isfinite(s.acceleration[i]) && s.acceleration[i] > 0))
             return false;
+    if (s.steps_per_mm)
+        for (const double steps : *s.steps_per_mm)
+            if (!(std::isfinite(steps) && steps > 0))
+                return false;
+    if (s.idle_delay_ms && !(*s.idle_delay_ms >= 0 && *s.idle_delay_ms <= 255))
+        return false;
     return std::isfinite(s.junction_deviation) && s.junction_deviation >= 0 && std::isfinite(s.arc_tolerance) &&
            s.arc_tolerance > 0;
 }
@@ -99,7 +143,7 @@ void check_time(const MotionSettings& settings, std::size_t planner_blocks, cons
             std::abort();
         last_end = end;
     });
-    Bounded bounded(model, fastest_rate(settings));
+    Bounded bounded(model, settings);
     Job job;
     job.pieces.push_back({Slot::main, {}, text});
     read_job(job, bounded);
@@ -115,7 +159,7 @@ void check_time(const MotionSettings& settings, std::size_t planner_blocks, cons
 void check_report(const std::string& text)
 {
     const MotionReport report = read_motion_report(text);
-    if (!usable(report.settings) || report.usable < 0 || report.usable > 8)
+    if (!usable(report.settings) || report.usable < 0 || report.usable > motion_setting_count)
         std::abort();
     for (const std::string& line : report.bad_lines)
         if (line.rfind("line ", 0) != 0)
@@ -126,9 +170,9 @@ void check_report(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 5)
+    if (size < setting_bytes)
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data) + 5, size - 5);
+    const std::string text(reinterpret_cast<const char*>(data) + setting_bytes, size - setting_bytes);
     check_time(pick_settings(data), 2 + data[4] % 40, text);
     check_report(text);
     return 0;

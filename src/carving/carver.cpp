@@ -74,29 +74,31 @@ private:
     double ax_, ay_, ux_, uy_, ra_, dr_;
 };
 
-// First and last index of the pixels whose centres lie in [low, high], where
-// index i sits at origin + i * pitch; false when there are none.
-bool index_range(double low, double high, double origin, double inverse_pitch, std::uint32_t count,
+// First and last of the `count` pixels along `axis` whose centres lie in
+// [low, high], widened by a hair so that a centre on the bound is left to
+// the exact test of the tool's reach; false when there are none. The bounds
+// are rounded to lattice indices before the grid's own first index is taken
+// off, so a pixel is in or out alike in every grid on the lattice.
+bool index_range(double low, double high, const GridAxis& axis, double inverse_pitch, std::uint32_t count,
                  std::uint32_t& first, std::uint32_t& last)
 {
+    const double a = axis.index_at(low, inverse_pitch), b = axis.index_at(high, inverse_pitch);
+    const double hair = 1e-9 * (1 + std::max(std::abs(a), std::abs(b)));
+    const double from = std::ceil(a - hair) - axis.first, to = std::floor(b + hair) - axis.first;
     // Clamped before converting, which also turns NaN away.
-    const double a = (low - origin) * inverse_pitch, b = (high - origin) * inverse_pitch;
-    if (!(a <= b) || !(b >= 0) || !(a <= static_cast<double>(count) - 1))
+    if (!(from <= to) || !(to >= 0) || !(from <= static_cast<double>(count) - 1))
         return false;
-    const double from = std::max(a, 0.0), to = std::min(b, static_cast<double>(count) - 1);
-    first = static_cast<std::uint32_t>(from);  // ceil: from >= 0
-    if (static_cast<double>(first) < from)
-        ++first;
-    last = static_cast<std::uint32_t>(to);  // floor: to >= 0
-    return first <= last;
+    first = static_cast<std::uint32_t>(std::max(from, 0.0));
+    last = static_cast<std::uint32_t>(std::min(to, static_cast<double>(count) - 1));
+    return true;
 }
 
 template <class Profile>
 class Stamper final : public SegmentVisitor {
 public:
     Stamper(const Tool& tool, DepthMap& map, Share share, const std::atomic<bool>* cancel)
-        : profile_(tool), radius2_(tool.radius() * tool.radius()), map_(map), grid_(map.grid()),
-          inverse_pitch_(1 / grid_.pitch), share_(share), cancel_(cancel)
+        : profile_(tool), radius2_(tool.radius() * tool.radius()), map_(map), columns_(map.grid().columns()),
+          rows_(map.grid().rows()), inverse_pitch_(1 / map.pitch()), share_(share), cancel_(cancel)
     {
     }
 
@@ -112,8 +114,8 @@ public:
         profile_.reach_along(-a.z, -b.z, ra, rb);
         const double reach = std::max(ra, rb);
         std::uint32_t first_row, last_row;
-        if (!(reach > 0) || !index_range(std::min(a.y, b.y) - reach, std::max(a.y, b.y) + reach, grid_.origin_y,
-                                         inverse_pitch_, grid_.height, first_row, last_row))
+        if (!(reach > 0) || !index_range(std::min(a.y, b.y) - reach, std::max(a.y, b.y) + reach, rows_, inverse_pitch_,
+                                         map_.height(), first_row, last_row))
             return true;
         const std::uint32_t first_band = first_row / band_rows, last_band = last_row / band_rows;
         if (first_band + share_.workers > last_band + 1 && !owns_any(first_band, last_band))
@@ -145,17 +147,17 @@ private:
 
     void stamp_row(const PathSegment& path, const RowSpan& span, bool point, double lowest, std::uint32_t row)
     {
-        const double y = grid_.y_of(row);
+        const double y = rows_.centre(row);
         double low, high;
         std::uint32_t first, last;
-        if (!span.at(y, low, high) || !index_range(low, high, grid_.origin_x, inverse_pitch_, grid_.width, first, last))
+        if (!span.at(y, low, high) || !index_range(low, high, columns_, inverse_pitch_, map_.width(), first, last))
             return;
         const std::span<float> depths = map_.row(row);
         for (std::uint32_t column = first; column <= last; ++column) {
             const double room = -lowest - depths[column];
             if (!(room > 0))
                 continue;
-            const double x = grid_.x_of(column);
+            const double x = columns_.centre(column);
             const double surface = point ? lowest_over_point(path, lowest, x, y) : lowest_over(path, x, y, room);
             if (-surface > depths[column])
                 depths[column] = static_cast<float>(-surface);
@@ -192,7 +194,7 @@ private:
     Profile profile_;
     double radius2_;
     DepthMap& map_;
-    const Grid& grid_;
+    GridAxis columns_, rows_;
     double inverse_pitch_;
     Share share_;
     const std::atomic<bool>* cancel_;

@@ -16,6 +16,16 @@ double pixels_across(double low, double high, double pitch)
 
 }  // namespace
 
+GridAxis GridAxis::along(double origin, double pitch) noexcept
+{
+    // Far inside a double's exact integers the index found back is the one
+    // whose product gave the origin.
+    const double index = std::round(origin / pitch);
+    if (std::abs(index) < 0x1p50 && index * pitch == origin)
+        return {index, 0, pitch};
+    return {0, origin, pitch};
+}
+
 GridChoice choose_grid(const gcode::Bounds& extent, double pitch, std::uint32_t max_width, std::uint32_t max_height)
 {
     if (!std::isfinite(pitch) || !(pitch > 0))
@@ -49,8 +59,8 @@ GridChoice choose_grid(const gcode::Bounds& extent, double pitch, std::uint32_t 
             pitch += pitch >= 0.001 ? std::max(0.001, pitch * 1e-4) : pitch * 1e-3;
     }
     const double first_x = std::floor(low.x / pitch), first_y = std::floor(low.y / pitch);
-    choice.grid.origin_x = first_x * pitch;
-    choice.grid.origin_y = first_y * pitch;
+    choice.grid.origin_x = GridAxis{first_x, 0, pitch}.centre(0);  // on the lattice
+    choice.grid.origin_y = GridAxis{first_y, 0, pitch}.centre(0);
     choice.grid.pitch = pitch;
     choice.grid.width = static_cast<std::uint32_t>(std::ceil(high.x / pitch) - first_x + 1);
     choice.grid.height = static_cast<std::uint32_t>(std::ceil(high.y / pitch) - first_y + 1);

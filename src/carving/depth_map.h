@@ -14,13 +14,32 @@ namespace ketrun::carving {
 inline constexpr std::uint32_t max_grid_side = 8000;
 inline constexpr std::uint64_t max_grid_pixels = std::uint64_t{max_grid_side} * max_grid_side;
 
+// The pixel centres along one side of a grid. A grid whose first centre is
+// a multiple of its pitch (as every grid choose_grid gives, and every grid
+// grown or cut from one by whole pixels) lies on the pitch's lattice: each
+// centre is then its index on the lattice times the pitch, so a pixel has
+// the same centre to the bit in every such grid that holds it, and so the
+// same depth, even on a flat tool's rim. Other grids count from their origin.
+struct GridAxis {
+    double first = 0;   // the lattice index of pixel 0, or 0 off the lattice
+    double offset = 0;  // 0 on the lattice, the origin off it
+    double pitch = 0.1;
+
+    static GridAxis along(double origin, double pitch) noexcept;
+    double centre(double pixel) const noexcept { return (first + pixel) * pitch + offset; }
+    // The lattice index (not the pixel) whose centre is `position`, unrounded.
+    double index_at(double position, double inverse_pitch) const noexcept { return (position - offset) * inverse_pitch; }
+};
+
 struct Grid {
     double origin_x = 0, origin_y = 0;  // job mm of the centre of pixel (0, 0), the bottom-left
     double pitch = 0.1;                 // mm from one pixel's centre to the next
     std::uint32_t width = 0, height = 0;
 
-    double x_of(double column) const noexcept { return origin_x + column * pitch; }
-    double y_of(double row) const noexcept { return origin_y + row * pitch; }
+    GridAxis columns() const noexcept { return GridAxis::along(origin_x, pitch); }
+    GridAxis rows() const noexcept { return GridAxis::along(origin_y, pitch); }
+    double x_of(double column) const noexcept { return columns().centre(column); }
+    double y_of(double row) const noexcept { return rows().centre(row); }
     std::uint64_t pixels() const noexcept { return std::uint64_t{width} * height; }
 };
 

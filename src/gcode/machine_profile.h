@@ -95,7 +95,7 @@ struct MachineProfile {
     std::string_view toolchange;   // the tool-change code line
     std::string_view wait;         // waits for the moves, where the fixed block has M400
     std::string_view summary;      // one line on what the profile sets and fits
-    std::span<const DroppedCode> dropped;
+    std::span<const DroppedCode> dropped = {};
     std::span<const Fit> fits;
     std::span<const Rule> rules;
     // Where the firmware probes from a file (G38.2), the words that make the
@@ -108,6 +108,12 @@ struct MachineProfile {
     // The planner the time is modelled on: "grbl-1.1" where the firmware
     // plans as Grbl 1.1 does, else the same model named as approximate.
     std::string_view time_model = "grbl-1.1-approximate";
+    // The commands at which the firmware always waits for the user ("M0",
+    // "PAUSE"); the first is the one a tool-change line without any gets.
+    std::span<const std::string_view> pauses = {};
+    // The firmware reads one command a line, the first: a code after it is
+    // read as one of its values, never run.
+    bool one_command_per_line = false;
 
     bool fits_by(Fit fit) const noexcept;
 };

@@ -72,18 +72,39 @@ constexpr int fluidnc_g_with_decimals[] = {28, 30, 38, 43, 61, 90, 91, 92};
 constexpr CodeIndex fluidnc_index = index_codes(fluidnc_g, fluidnc_m, fluidnc_g_with_decimals);
 constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals, "", "", 0, true, "%", &fluidnc_index};
 
-// ---- What each profile fits
+// ---- What each profile fits, in the order the fitting runs the rewrites
 
-constexpr Fit grbl_fits[] = {Fit::drop_words, Fit::parameter_values, Fit::assignments, Fit::program_ends,
-                             Fit::not_gcode};
-constexpr Fit printer_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode,
-                                Fit::trailing_comments, Fit::lone_feed};
+constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
+                             Fit::drop_words};
+constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
+                                 Fit::trailing_comments, Fit::lone_feed};
 // Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
 // Klipper answers G20 with an error (klippy/extras/gcode_move.py).
-constexpr Fit metric_printer_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode,
+constexpr Fit metric_printer_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
                                        Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
-constexpr Fit duet_fits[] = {Fit::parameter_values, Fit::assignments, Fit::program_ends, Fit::not_gcode};
-constexpr Fit linuxcnc_fits[] = {Fit::program_ends, Fit::not_gcode};
+constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
+constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
+
+// ---- The commands that always make the machine wait for the user
+
+// grbl/gcode.c: M1 is read and ignored, M6 is error 20. grblHAL's M1 obeys
+// the optional-stop switch and its M6 is skipped when the tool asked for is
+// in the spindle (gcode.c); FluidNC's M1 is ignored and its M6 waits only
+// through a macro or changer (GCode.cpp). LinuxCNC's M1 obeys the
+// optional-stop switch and its M6 does what the machine's tool-change setup
+// makes of it.
+constexpr std::string_view m0_pause[] = {"M0"};
+// Marlin src/gcode/lcd/M0_M1.cpp: M0 and M1 both wait for the user.
+constexpr std::string_view marlin_pauses[] = {"M0", "M1"};
+// Klipper klippy/extras/pause_resume.py. Marlin (src/gcode/parser.cpp) and
+// Klipper (klippy/gcode.py) read one command a line; RepRapFirmware
+// (StringParser.cpp) and Smoothieware (GcodeDispatch.cpp) read each G or M
+// code of a line in turn.
+constexpr std::string_view klipper_pauses[] = {"PAUSE"};
+// Smoothieware: M600 suspends, M601 resumes (src/modules/utils/player/Player.cpp).
+constexpr std::string_view smoothie_pauses[] = {"M600"};
+// RepRapFirmware: M226 pauses (runs pause.g); M0 and M1 end the job.
+constexpr std::string_view duet_pauses[] = {"M226"};
 
 // G64 (path blending) takes P and Q; G61.1 (exact stop) and M7 (mist) none.
 constexpr DroppedCode grbl_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'M', 70, ""}};
@@ -98,11 +119,14 @@ constexpr Rule grbl_rules[] = {
     {RuleKind::program_end, "Grbl 1.1 ends the program here: the spindle and coolant stop and the modes reset"},
 };
 
-// grblHAL core gcode.c: '=' and the like fail the letter check; M400 isn't
-// among the core's M codes (a plugin may add it); M2 and M30 end the program.
+// grblHAL core gcode.c: '=' and the like fail the letter check; a letter
+// without a value it can read is error 2 (gc_execute_line, "Expected word
+// value"); M400 isn't among the core's M codes (a plugin may add it); M2 and
+// M30 end the program.
 constexpr int grblhal_missing_m[] = {4000};
 constexpr Rule grblhal_rules[] = {
     {RuleKind::bad_character, "grblHAL stops with error 1 (a character that isn't a G-code word)"},
+    {RuleKind::unreadable, "grblHAL stops with an error: {why}"},
     {RuleKind::m_codes, "grblHAL stops with error 20 (unsupported command) unless a plugin adds {code}", nullptr,
      grblhal_missing_m},
     {RuleKind::program_end, "grblHAL ends the program here and resets its modes"},
@@ -189,33 +213,42 @@ constexpr Rule linuxcnc_rules[] = {
 // Klipper has neither; Smoothieware probes only with its zprobe module
 // enabled, and reads G38.2's Z as a distance: they pause only.
 constexpr std::array<MachineProfile, 8> profiles{{
-    {"grbl", "Grbl 1.1", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
-     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
-     grbl_dropped, grbl_fits, grbl_rules, "G10 L20 P0", true, "grbl-1.1"},
-    {"grblhal", "grblHAL", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
-     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values", grblhal_dropped,
-     grbl_fits, grblhal_rules, "G10 L20 P0", true, "grbl-1.1"},
-    {"fluidnc", "FluidNC", "gcode", ";", "M0 (TOOL CHANGE)", "G4 P0",
-     "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
-     fluidnc_dropped, grbl_fits, fluidnc_rules, "G10 L20 P0", true, "grbl-1.1"},
-    {"marlin", "Marlin 2", "gcode", ";", "M0 Change the tool", "M400",
-     "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, inches as mm",
-     {},
-     metric_printer_fits, marlin_rules},
-    {"klipper", "Klipper", "gcode", ";", "PAUSE", "M400",
-     "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on G1, inches "
-     "as mm",
-     {},
-     metric_printer_fits, klipper_rules},
-    {"smoothieware", "Smoothieware", "gcode", ";", "M600", "M400",
-     "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1", {},
-     printer_fits, smoothie_rules},
-    {"reprapfirmware", "RepRapFirmware", "gcode", ";", "M226", "M400",
-     "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values", {},
-     duet_fits, duet_rules, "G10 L20"},
-    {"linuxcnc", "LinuxCNC", "nc", ";", "M0 (TOOL CHANGE)", "G4 P0",
-     "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0", {}, linuxcnc_fits,
-     linuxcnc_rules, "G10 L20 P0"},
+    {.id = "grbl", .name = "Grbl 1.1", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
+     .wait = "G4 P0",
+     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
+     .dropped = grbl_dropped, .fits = grbl_fits, .rules = grbl_rules, .set_position = "G10 L20 P0",
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+    {.id = "grblhal", .name = "grblHAL", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
+     .wait = "G4 P0",
+     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values",
+     .dropped = grblhal_dropped, .fits = grbl_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+    {.id = "fluidnc", .name = "FluidNC", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
+     .wait = "G4 P0",
+     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
+     .dropped = fluidnc_dropped, .fits = grbl_fits, .rules = fluidnc_rules, .set_position = "G10 L20 P0",
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+    {.id = "marlin", .name = "Marlin 2", .extension = "gcode", .commentchar = ";", .toolchange = "M0 Change the tool",
+     .wait = "M400",
+     .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
+                "inches as mm",
+     .fits = metric_printer_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
+    {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
+     .wait = "M400",
+     .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
+                "G1, inches as mm",
+     .fits = metric_printer_fits, .rules = klipper_rules, .pauses = klipper_pauses, .one_command_per_line = true},
+    {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
+     .wait = "M400",
+     .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",
+     .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses},
+    {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
+     .wait = "M400",
+     .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values",
+     .fits = duet_fits, .rules = duet_rules, .set_position = "G10 L20", .pauses = duet_pauses},
+    {.id = "linuxcnc", .name = "LinuxCNC", .extension = "nc", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
+     .wait = "G4 P0", .summary = "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0",
+     .fits = linuxcnc_fits, .rules = linuxcnc_rules, .set_position = "G10 L20 P0", .pauses = m0_pause},
 }};
 
 bool same_text(std::string_view a, std::string_view b)

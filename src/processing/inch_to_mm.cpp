@@ -50,7 +50,7 @@ void each_code(const gcode::Block& block, Visit visit)
 
 }  // namespace
 
-void InchToMm::begin_line(const gcode::Block& block)
+void InchToMm::begin(const gcode::Block& block)
 {
     each_code(block, [this](const gcode::Word& w, int code) {
         if (w.letter != 'G')
@@ -81,24 +81,33 @@ std::string InchToMm::word_text(const gcode::Word& word, double value)
     return word.letter + text;
 }
 
-bool InchToMm::fit(const gcode::Block& block, std::vector<LineEdit>& edits)
+bool InchToMm::fit(FittedLine& line)
 {
-    const std::size_t before = edits.size();
-    each_code(block, [&edits](const gcode::Word& w, int code) {
-        if (w.letter == 'G' && code == 200)
-            edits.push_back({w.begin, w.end, "G21"});
-    });
-    for (const gcode::Word& w : block.words) {
-        if (w.computed)
-            continue;
-        std::string text = word_text(w, w.value);
-        if (!text.empty())
-            edits.push_back({w.begin, w.end, std::move(text)});
+    const gcode::Block& block = line.block();
+    bool converted = line.converted_units;
+    if (block.error.empty()) {
+        each_code(block, [&](const gcode::Word& w, int code) {
+            if (w.letter == 'G' && code == 200) {
+                line.replace(w.begin, w.end, "G21");
+                converted = true;
+            }
+        });
+        for (const gcode::Word& w : block.words) {
+            if (w.computed)
+                continue;
+            std::string text = word_text(w, w.value);
+            if (!text.empty()) {
+                line.replace(w.begin, w.end, std::move(text));
+                converted = true;
+            }
+        }
     }
-    return edits.size() != before;
+    if (converted)
+        ++counts_.inch_lines;
+    return false;
 }
 
-void InchToMm::end_line(const gcode::Block& block)
+void InchToMm::follow(const gcode::Block& block)
 {
     each_code(block, [this](const gcode::Word& w, int code) {
         if (w.letter == 'M' && (code == 20 || code == 300)) {

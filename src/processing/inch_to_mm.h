@@ -5,43 +5,40 @@
 #pragma once
 
 #include "gcode/lexer.h"
-#include "processing/line_edit.h"
+#include "processing/line_rewrite.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ketrun {
 
-class InchToMm {
+class InchToMm : public LineRewrite {
 public:
+    explicit InchToMm(FitCounts& counts) : counts_(counts) {}
+    unsigned hooks() const noexcept override { return begins | fits | follows; }
+
     // Reads the line's unit, distance and feed-mode codes: from here on the
     // line's values are read in the modes it sets.
-    void begin_line(const gcode::Block& block);
+    void begin(const gcode::Block& block) override;
 
     // The word with `value` written in millimetres ("X25.4000"), or empty
     // when it is no length or the line isn't in inches. Call once per word,
     // in the line's order: incremental axes carry their rounding.
     std::string word_text(const gcode::Word& word, double value);
 
-    // Adds the edits that write the line's own words (not computed ones) in
-    // millimetres, and G21 for its G20. Returns whether the line changes.
-    bool fit(const gcode::Block& block, std::vector<LineEdit>& edits);
-
-    // Counts a line that was converted, by fit() or through word_text().
-    void count_line() noexcept { ++lines_; }
-    std::uint64_t lines() const noexcept { return lines_; }
+    // Writes the line's own words (not computed ones) in millimetres, and
+    // G21 for its G20; counts the line if it or a value of it was converted.
+    bool fit(FittedLine& line) override;
 
     // Reads the end of the line: a program end resets the distance and feed modes.
-    void end_line(const gcode::Block& block);
+    void follow(const gcode::Block& block) override;
 
 private:
+    FitCounts& counts_;
     bool inch_ = false;          // G20 in force for this line
     bool incremental_ = false;   // G91
     bool inverse_time_ = false;  // G93: F is 1/min, no length
     std::array<double, 3> carry_{};  // per axis, the exact position less the written one, mm
-    std::uint64_t lines_ = 0;
 };
 
 }  // namespace ketrun

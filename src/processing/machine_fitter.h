@@ -1,41 +1,22 @@
 // Fitting a job to a machine profile as the run copies it: the comment rule
 // and the line-end rule as without a profile, and each line that holds
 // something the profile's firmware lacks rewritten so that the toolpath the
-// reader reads stays the same. Lines are read with the reader's lexer; the
-// parameters' values come from the reader's interpreter.
+// reader reads stays the same. The rewrites are a chain (line_rewrite.h) in
+// the order the profile lists them; lines are read with the reader's lexer.
 #pragma once
 
 #include "files/file_handles.h"
 #include "gcode/job.h"
 #include "gcode/machine_profile.h"
+#include "processing/fit_counts.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace ketrun {
 
-// How often each kind of rewrite happened.
-struct FitCounts {
-    std::vector<std::pair<std::string, std::uint64_t>> dropped;  // the removed words as written, and on how many lines
-    std::uint64_t values = 0;             // parameter values written out
-    std::uint64_t assignments = 0;        // assignment lines made into comments
-    std::uint64_t program_ends = 0;       // program ends before the last piece made into comments
-    std::vector<std::string> end_places;  // "MAIN line 1033", the first few
-    std::uint64_t not_gcode = 0;
-    std::uint64_t trailing_comments = 0;
-    std::uint64_t lone_feeds = 0;
-    std::uint64_t inch_lines = 0;         // lines written in millimetres instead of inches
-
-    void add(const FitCounts& other);
-};
-
-// "Fitted for Grbl 1.1: removed G64 P0.001 from 3 lines\n", one entry per
-// kind of rewrite that happened.
-std::vector<std::string> fit_entries(std::string_view profile_name, const FitCounts& counts);
+class FittedCopy;
 
 // Fits the pieces of one output, in the order the output holds them: modes
 // and parameters carry over from piece to piece as the machine reads them.
@@ -66,8 +47,9 @@ public:
     const FitCounts& counts() const noexcept;
 
 private:
-    class Lines;
-    std::unique_ptr<Lines> lines_;
+    class Chain;
+    std::unique_ptr<Chain> chain_;
+    std::unique_ptr<FittedCopy> copy_;
 };
 
 }  // namespace ketrun

@@ -4,6 +4,7 @@
 #include "files/file_handles.h"
 #include "files/line_end.h"
 #include "gcode/machine_check.h"
+#include "processing/fit_toolchange_line.h"
 #include "processing/output_name.h"
 
 #include <optional>
@@ -75,6 +76,7 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
     report_slot(log, run.vclean.has_value(), "V-CLEAN");
     if (run.clean) {
         out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch(), run.body));
+        counts.toolchange = fit_toolchange_line(profile, run.toolchange).change;
         log("Added the toolchange line to the file....\n");
         if (run.body.touch_plate > 0 && profile.set_position.empty())
             log("Fitted for " + std::string(profile.name) + ": no touch plate probe, as " + std::string(profile.name) +
@@ -149,7 +151,7 @@ std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::
 {
     const std::string wait = std::string(profile.wait) + "\n";
     const std::string comment(commentchar.empty() ? profile.commentchar : commentchar);
-    const std::string pause = std::string(line) + "\n";
+    const std::string pause = fit_toolchange_line(profile, line).written + "\n";
     const std::string rise = "G0 Z" + millimetre_text(body.toolchange_height);
     std::string block = std::string(commentchar) + " #####Tool change line added below here\n" + wait;
     if (inch)

@@ -20,9 +20,10 @@ namespace ketrun {
 // line, the profile's wait, the rise to the tool-change height and the move to
 // X0 Y0 in millimetres (G21, and G20 again at the end when the job is in
 // inches there), the spindle stopped, the wait, a comment saying what to do
-// and `line` (the pause). With a touch plate, where the firmware probes: the
-// probe down onto the plate, Z set to the plate's thickness, the rise clear of
-// it and a second pause for the plate's removal.
+// and `line` fitted to the profile (the pause, fit_toolchange_line.h). With a
+// touch plate, where the firmware probes: the probe down onto the plate, Z set
+// to the plate's thickness, the rise clear of it and a second pause for the
+// plate's removal.
 std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
                                      std::string_view commentchar, bool inch, const gcode::MachineBody& body);
 

@@ -45,6 +45,9 @@ private slots:
     void ok_checks_every_value_data();
     void ok_checks_every_value();
     void clear_leaves_no_motion_settings();
+    void steps_and_idle_delay_may_be_left_empty();
+    void note_says_what_the_time_uses_data();
+    void note_says_what_the_time_uses();
     void every_control_has_a_name();
 };
 
@@ -52,8 +55,10 @@ namespace {
 
 
 // The motion fields' names, in the order of the texts the tests give them.
-const char* const motion_keys[] = {"max_rate_x",     "max_rate_y",     "max_rate_z",         "acceleration_x",
-                                   "acceleration_y", "acceleration_z", "junction_deviation", "arc_tolerance"};
+const char* const motion_keys[] = {"max_rate_x",     "max_rate_y",     "max_rate_z",     "acceleration_x",
+                                   "acceleration_y", "acceleration_z", "junction_deviation", "arc_tolerance",
+                                   "steps_per_mm_x", "steps_per_mm_y", "steps_per_mm_z", "idle_delay"};
+const QString no_motion_texts(11, u' ');  // twelve empty fields
 
 const gcode::MachineProfile* profile(const char* id) { return gcode::find_machine_profile(id); }
 
@@ -61,7 +66,7 @@ QListWidget* list_of(QWidget* dialog) { return child<QListWidget>(*dialog, QStri
 
 QLineEdit* field(QWidget* dialog, const QString& name) { return child<QLineEdit>(*dialog, name); }
 
-// The eight motion fields' texts, joined by spaces.
+// The motion fields' texts, joined by spaces.
 QString motion_texts(QWidget* dialog)
 {
     QStringList texts;
@@ -78,6 +83,8 @@ gcode::MachineBody set_body()
     motion.acceleration = {200, 150, 40};
     motion.junction_deviation = 0.05;
     motion.arc_tolerance = 0.004;
+    motion.steps_per_mm = {80, 80, 400};
+    motion.idle_delay_ms = 25;
     return {25, 1.5, motion};
 }
 
@@ -189,9 +196,9 @@ void MachineProfileDialogTest::shows_the_body_in_use_data()
     QTest::addColumn<bool>("set");  // the body of set_body(), or the defaults
     QTest::addColumn<QString>("height");
     QTest::addColumn<QString>("plate");
-    QTest::addColumn<QString>("motion");  // the eight fields, as motion_texts() joins them
-    QTest::newRow("defaults") << false << "40" << "0" << "       ";
-    QTest::newRow("every value set") << true << "25" << "1.5" << "3000 2500 600 200 150 40 0.05 0.004";
+    QTest::addColumn<QString>("motion");  // the motion fields, as motion_texts() joins them
+    QTest::newRow("defaults") << false << "40" << "0" << no_motion_texts;
+    QTest::newRow("every value set") << true << "25" << "1.5" << "3000 2500 600 200 150 40 0.05 0.004 80 80 400 25";
 }
 
 void MachineProfileDialogTest::shows_the_body_in_use()
@@ -255,8 +262,8 @@ void MachineProfileDialogTest::reads_grbls_report_into_the_fields()
     DialogAnswer<MachineProfileDialog> answering([](MachineProfileDialog* dialog) {
         child<QPlainTextEdit>(*dialog, "motion_report")->setPlainText(grbl_report);
         QTest::mouseClick(child<QPushButton>(*dialog, "read_report"), Qt::LeftButton);
-        QCOMPARE(motion_texts(dialog), QStringLiteral("8000 8000 500 500 500 50 0.02 0.002"));
-        QCOMPARE(child<QLabel>(*dialog, "report_result")->text(), QStringLiteral("Read the 8 motion settings."));
+        QCOMPARE(motion_texts(dialog), QStringLiteral("8000 8000 500 500 500 50 0.02 0.002 40 40 188.947 255"));
+        QCOMPARE(child<QLabel>(*dialog, "report_result")->text(), QStringLiteral("Read the 12 motion settings."));
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     const auto result = MachineProfileDialog::choose(profile("grbl"), {});
@@ -267,6 +274,8 @@ void MachineProfileDialogTest::reads_grbls_report_into_the_fields()
     expected.acceleration = {500, 500, 50};
     expected.junction_deviation = 0.02;
     expected.arc_tolerance = 0.002;
+    expected.steps_per_mm = {40, 40, 188.947};
+    expected.idle_delay_ms = 255;
     QCOMPARE(result->body, (gcode::MachineBody{40, 0, expected}));
 }
 
@@ -276,25 +285,33 @@ void MachineProfileDialogTest::report_lines_not_taken_are_named_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("said");    // the label under the box
     QTest::addColumn<QString>("motion");  // the fields after Read
-    const QString before = QStringLiteral("3000 2500 600 200 150 40 0.05 0.004");
-    const QString none_found =
-        QStringLiteral("No motion setting in the report ($11, $12, $110-$112, $120-$122): the fields are unchanged.");
-    QTest::newRow("a word for a rate") << true << "$0=10\n$1=25\n$2=0\n$110=fast\n$111=7000\n"
-        << "Read 1 of the 8 motion settings; the others are unchanged.\nline 4: $110=fast: not a number; ignored"
-        << "3000 7000 600 200 150 40 0.05 0.004";
+    const QString before = QStringLiteral("3000 2500 600 200 150 40 0.05 0.004 80 80 400 25");
+    const QString none_found = QStringLiteral(
+        "No motion setting in the report ($11, $12, $110-$112, $120-$122, $100-$102, $1): the fields are unchanged.");
+    QTest::newRow("a word for a rate") << true << "$0=10\n$1=30\n$2=0\n$110=fast\n$111=7000\n"
+        << "Read 2 of the 12 motion settings; the others are unchanged.\nline 4: $110=fast: not a number; ignored"
+        << "3000 7000 600 200 150 40 0.05 0.004 80 80 400 30";
     QTest::newRow("zero and negative") << true << "$120=0\n$11=-0.01\n$12=0.01\n"
-        << "Read 1 of the 8 motion settings; the others are unchanged.\n"
+        << "Read 1 of the 12 motion settings; the others are unchanged.\n"
            "line 1: $120=0: must be more than 0; ignored\nline 2: $11=-0.01: must not be negative; ignored"
-        << "3000 2500 600 200 150 40 0.05 0.01";
+        << "3000 2500 600 200 150 40 0.05 0.01 80 80 400 25";
+    QTest::newRow("steps of one axis") << true << "$101=40\n"
+        << "Read 1 of the 12 motion settings; the others are unchanged." << "3000 2500 600 200 150 40 0.05 0.004 80 40 400 25";
+    QTest::newRow("an idle delay Grbl can't hold") << true << "$1=300\n"
+        << none_found + "\nline 1: $1=300: must be a whole number from 0 to 255; ignored" << before;
+    QTest::newRow("steps into empty fields") << false << "$100=40\n$1=255\n"
+        << "Read 2 of the 12 motion settings; the others kept their values, or took Grbl's factory values where they "
+           "had none."
+        << "500 500 500 10 10 10 0.01 0.002 40 250 250 255";
     QTest::newRow("no motion setting") << true << "Grbl 1.1h ['$' for help]\n$0=10\nok\n" << none_found << before;
     QTest::newRow("only a bad one") << true << "$122=\n" << none_found + "\nline 1: $122=: not a number; ignored"
                                     << before;
     QTest::newRow("empty box") << true << "" << none_found << before;
     QTest::newRow("one setting into empty fields") << false << "$110=9000\n"
-        << "Read 1 of the 8 motion settings; the others kept their values, or took Grbl's factory values where they "
+        << "Read 1 of the 12 motion settings; the others kept their values, or took Grbl's factory values where they "
            "had none."
-        << "9000 500 500 10 10 10 0.01 0.002";
-    QTest::newRow("nothing into empty fields") << false << "$0=10\n" << none_found << "       ";
+        << "9000 500 500 10 10 10 0.01 0.002    ";  // no steps and no idle delay: none are made up
+    QTest::newRow("nothing into empty fields") << false << "$0=10\n" << none_found << no_motion_texts;
 }
 
 void MachineProfileDialogTest::report_lines_not_taken_are_named()
@@ -338,6 +355,15 @@ void MachineProfileDialogTest::ok_checks_every_value_data()
     QTest::newRow("one motion value missing") << "grbl" << "acceleration_y" << ""
         << "Y acceleration (mm/s²): no value: fill in every motion setting, or Clear them all";
     QTest::newRow("infinite") << "grbl" << "max_rate_z" << "inf" << "Z max rate (mm/min): 'inf' is not a number";
+    QTest::newRow("steps of one axis missing") << "grbl" << "steps_per_mm_y" << ""
+        << "Y steps per mm: no value: fill in all three steps per mm, or none";
+    QTest::newRow("steps zero") << "grbl" << "steps_per_mm_z" << "0" << "Z steps per mm: '0' is not above zero";
+    QTest::newRow("idle delay empty: none") << "grbl" << "idle_delay" << "" << "";
+    QTest::newRow("idle delay 255: motors kept on") << "grbl" << "idle_delay" << "255" << "";
+    QTest::newRow("idle delay beyond a byte") << "grbl" << "idle_delay" << "256"
+        << "Idle delay (ms): '256' is not a whole number of milliseconds from 0 to 255";
+    QTest::newRow("idle delay a fraction") << "grbl" << "idle_delay" << "2.5"
+        << "Idle delay (ms): '2.5' is not a whole number of milliseconds from 0 to 255";
 }
 
 // A bad value keeps the dialog open, marks its field, takes the focus to it
@@ -376,13 +402,83 @@ void MachineProfileDialogTest::clear_leaves_no_motion_settings()
     DialogAnswer<MachineProfileDialog> answering([](MachineProfileDialog* dialog) {
         field(dialog, "max_rate_x")->setText("fast");  // a bad value Clear takes away
         QTest::mouseClick(child<QPushButton>(*dialog, "clear_motion"), Qt::LeftButton);
-        QCOMPARE(motion_texts(dialog), QStringLiteral("       "));
+        QCOMPARE(motion_texts(dialog), no_motion_texts);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
     QVERIFY(answering.answered());
     QVERIFY(result.has_value());
     QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt}));
+}
+
+// Without steps per millimetre and without an idle delay the motion settings
+// still go: the time is then planned off the step grid, holding nothing.
+void MachineProfileDialogTest::steps_and_idle_delay_may_be_left_empty()
+{
+    DialogAnswer<MachineProfileDialog> answering([](MachineProfileDialog* dialog) {
+        for (const char* key : {"steps_per_mm_x", "steps_per_mm_y", "steps_per_mm_z", "idle_delay"})
+            field(dialog, key)->clear();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
+    QVERIFY(answering.answered());
+    QVERIFY(result.has_value());
+    gcode::MachineBody expected = set_body();
+    expected.motion->steps_per_mm.reset();
+    expected.motion->idle_delay_ms.reset();
+    QCOMPARE(result->body, expected);
+}
+
+void MachineProfileDialogTest::note_says_what_the_time_uses_data()
+{
+    QTest::addColumn<bool>("set");           // the dialog opens with set_body()'s motion settings, or none
+    QTest::addColumn<QStringList>("typed");  // "key=text" typed, or "clear" for Clear, in turn
+    QTest::addColumn<bool>("report");        // then Grbl's report read
+    QTest::addColumn<QString>("note");
+    const QString planner = QStringLiteral("The time: Grbl's planner with these settings, ");
+    const QString not_usable = QStringLiteral("Not usable yet: OK takes every motion setting or none.");
+    QTest::newRow("all empty") << false << QStringList{} << false
+                               << "All empty: no motion settings; the time is the length at the feed.";
+    QTest::newRow("every value") << true << QStringList{} << false << planner + "on the step grid, 25 ms idle at each stop.";
+    QTest::newRow("no steps, motors kept on")
+        << true << QStringList{"steps_per_mm_x=", "steps_per_mm_y=", "steps_per_mm_z=", "idle_delay=255"} << false
+        << planner + "off the step grid (no steps per mm).";
+    QTest::newRow("a bad rate, steps of two axes") << true << QStringList{"max_rate_x=fast", "steps_per_mm_y="} << false
+        << not_usable + " Empty or bad: X max rate (mm/min). Steps per mm: all three or none.";
+    QTest::newRow("one value typed") << false << QStringList{"arc_tolerance=0.01"} << false
+        << not_usable + " Empty or bad: X max rate (mm/min), Y max rate (mm/min), Z max rate (mm/min), "
+                        "X acceleration (mm/s²), Y acceleration (mm/s²), Z acceleration (mm/s²), Junction deviation (mm).";
+    QTest::newRow("a report pasted and read") << false << QStringList{} << true << planner + "on the step grid.";
+    QTest::newRow("cleared after typing") << true << QStringList{"max_rate_x=fast", "clear"} << false
+                                          << "All empty: no motion settings; the time is the length at the feed.";
+}
+
+// The note under the fields follows each edit, Read and Clear.
+void MachineProfileDialogTest::note_says_what_the_time_uses()
+{
+    QFETCH(bool, set);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, report);
+    QFETCH(QString, note);
+    MachineProfileDialog dialog(profile("grbl"), set ? set_body() : gcode::MachineBody{});
+    for (const QString& edit : typed) {
+        if (edit == QStringLiteral("clear")) {
+            child<QPushButton>(dialog, "clear_motion")->click();
+            continue;
+        }
+        QLineEdit* edited = field(&dialog, edit.section(u'=', 0, 0));
+        edited->selectAll();
+        const QString text = edit.section(u'=', 1);
+        if (text.isEmpty())
+            QTest::keyClick(edited, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edited, text);
+    }
+    if (report) {
+        child<QPlainTextEdit>(dialog, "motion_report")->setPlainText(grbl_report);
+        child<QPushButton>(dialog, "read_report")->click();
+    }
+    QCOMPARE(child<QLabel>(dialog, "motion_note")->text(), note);
 }
 
 // What a screen reader says for each control: a name of its own.
@@ -403,6 +499,7 @@ void MachineProfileDialogTest::every_control_has_a_name()
     }
     for (const char* said : {"Tool-change height (mm)", "Touch plate (mm)", "X max rate (mm/min)",
                              "Z acceleration (mm/s²)", "Junction deviation (mm)", "Arc tolerance (mm)",
+                             "X steps per mm", "Z steps per mm", "Idle delay (ms)",
                              "Grbl's $$ report", "Read the $$ report", "Clear the motion settings", "Machine profiles"})
         QVERIFY2(names.contains(QString::fromUtf8(said)), said);
 }

@@ -1,4 +1,5 @@
 #include "carving_job.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,71 @@ TEST(Carver, AWindowOfTheGridHoldsThatPartOfTheWhole)
     carve(moves, tools, window, nullptr, 2);
     for (std::uint32_t row = 0; row < part.height; ++row)
         for (std::uint32_t column = 0; column < part.width; ++column)
-            ASSERT_NEAR(window.depth(column, row), whole.depth(left + column, bottom + row), 1e-6) << column << ", " << row;
+            ASSERT_EQ(window.depth(column, row), whole.depth(left + column, bottom + row)) << column << ", " << row;
 }
+
+struct GrownGridCase {
+    const char* name;
+    std::string program;
+    Tool tool;
+    double pitch;            // asked for; coarsened where a side would pass max_side
+    std::uint32_t max_side;
+};
+
+// A flat tool's depth jumps at its rim, so a pixel centre on the rim is cut
+// or left by the last bit of its rounding. A groove along Y 0 puts its rims
+// on whole rows of centres (Y ±1.5 for the 3 mm tool).
+std::vector<GrownGridCase> grown_grid_cases()
+{
+    // The fuzzer's finding: its first bytes chose a flat end mill of 3.25 mm
+    // and 0.03 mm, coarsened to 0.037 mm at 160 pixels a side; the rest is the job.
+    const std::string finding = testing::read_file(KETRUN_CARVING_CORPUS "/flat_rim_on_a_pixel_centre");
+    const Tool flat325{ToolKind::flat, 1, 3.25};
+    return {
+        {"flat_rims_along_rows", "G0 X1 Y0\nG1 Z-0.5 F100\nG1 X3\n", flat3, 0.1, max_grid_side},
+        {"flat_rim_found_by_the_fuzzer", finding.size() > 3 ? finding.substr(3) : "", flat325, 0.03, 160},
+        {"v_rims_along_rows", "G0 X1 Y0\nG1 Z-0.5 F100\nG1 X3\n", v90, 0.1, max_grid_side},
+        {"ball_rims_along_rows", "G0 X1 Y0\nG1 Z-0.5 F100\nG1 X3\n", ball4, 0.05, max_grid_side},
+    };
+}
+
+void PrintTo(const GrownGridCase& c, std::ostream* out) { *out << c.name; }
+
+class GrownGrids : public ::testing::TestWithParam<GrownGridCase> {};
+
+// The same pitch over a bigger extent, as the preview's pictures and the
+// command line's map differ: every pixel of the smaller grid has the same
+// centre in the bigger one, so the same depth to the bit, and the margin
+// beyond the cut extent stays untouched.
+TEST_P(GrownGrids, GiveEachPixelTheSameDepth)
+{
+    const GrownGridCase& c = GetParam();
+    const CarvedMoves moves = testing::moves_of({{c.program, c.tool}});
+    const gcode::Bounds extent = moves.cut_extent(std::span(&c.tool, 1));
+    ASSERT_FALSE(extent.empty());
+    const Grid grid = choose_grid(extent, c.pitch, c.max_side, c.max_side).grid;
+    constexpr std::uint32_t margin = 3;
+    Grid grown = grid;
+    grown.origin_x = grid.x_of(-static_cast<double>(margin));
+    grown.origin_y = grid.y_of(-static_cast<double>(margin));
+    grown.width += 2 * margin;
+    grown.height += 2 * margin;
+    DepthMap map(grid), around(grown);
+    carve(moves, std::span(&c.tool, 1), map, nullptr, 2);
+    carve(moves, std::span(&c.tool, 1), around, nullptr, 1);
+    ASSERT_GT(map.max_depth(), 0.0f);
+    for (std::uint32_t row = 0; row < grown.height; ++row)
+        for (std::uint32_t column = 0; column < grown.width; ++column) {
+            const bool inside = row >= margin && row < margin + grid.height && column >= margin && column < margin + grid.width;
+            const float expected = inside ? map.depth(column - margin, row - margin) : 0.0f;
+            ASSERT_EQ(around.depth(column, row), expected)
+                << "pixel " << column << ", " << row << " of the grown grid, centred at " << grown.x_of(column) << ", "
+                << grown.y_of(row);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carver, GrownGrids, ::testing::ValuesIn(grown_grid_cases()),
+                         [](const ::testing::TestParamInfo<GrownGridCase>& info) { return std::string(info.param.name); });
 
 TEST(Carver, OnlyLowersTheSurface)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -96,6 +97,35 @@ TEST(ChooseGrid, RefusesAPitchOrExtentThatIsNoNumber)
         EXPECT_THROW(choose_grid(bounds(0, 0, 1, 1), pitch), std::invalid_argument) << pitch;
     EXPECT_THROW(choose_grid(bounds(0, 0, inf, 1), 0.1), std::invalid_argument);
     EXPECT_THROW(choose_grid(bounds(-inf, 0, 1, 1), 0.1), std::invalid_argument);
+}
+
+// Grids of one pitch over different extents, as the preview's pictures and
+// the command line's map are: a pixel's centre is the same to the bit in
+// each, however far apart their origins and in whichever order they were made.
+TEST(Grid, APixelHasOneCentreInEveryGridOnThePitchsLattice)
+{
+    const std::vector<gcode::Bounds> extents = {bounds(-0.703, -1.554, 4.625, 4.3), bounds(123.456, 7.89, 150.001, 30.5),
+                                                bounds(-987.6, -5, -900, 5)};
+    for (const gcode::Bounds& extent : extents)
+        for (const double pitch : {0.1, 0.037, 0.126, 0.003}) {
+            const Grid grid = choose_grid(extent, pitch, 500, 500).grid;
+            EXPECT_EQ(grid.x_of(0), grid.origin_x);
+            EXPECT_EQ(grid.y_of(0), grid.origin_y);
+            for (const int shift : {-3, -1, 2, 57, 4001}) {
+                Grid moved = grid;
+                moved.origin_x = grid.x_of(shift);
+                moved.origin_y = grid.y_of(-shift);
+                for (std::uint32_t pixel = 0; pixel < std::min(grid.width, grid.height); ++pixel) {
+                    ASSERT_EQ(moved.x_of(static_cast<double>(pixel) - shift), grid.x_of(pixel)) << grid.pitch << " " << shift;
+                    ASSERT_EQ(moved.y_of(static_cast<double>(pixel) + shift), grid.y_of(pixel)) << grid.pitch << " " << shift;
+                }
+            }
+        }
+    // A grid off the lattice still has its first centre at its origin.
+    const Grid off{0.0123, -7.001, 0.1, 10, 10};
+    EXPECT_EQ(off.x_of(0), 0.0123);
+    EXPECT_EQ(off.y_of(0), -7.001);
+    EXPECT_NEAR(off.x_of(9), 0.9123, 1e-12);
 }
 
 TEST(DepthMap, RefusesMoreThanTheMostPixelsBeforeAllocating)

@@ -58,9 +58,10 @@ const std::vector<MachineCliCase> cases = {
     {"values_given_win_over_the_profile", job,
      {"--machine", "grbl", "--toolchange", "M6 T2", "--clean", "c.ngc", "m.ngc"}, 0,
      join_entries + grbl_fitted +
+         "Fitted for Grbl 1.1: the tool-change line \"M6 T2\" is written \"M0 ;M6 T2\": it holds no pause Grbl 1.1 "
+         "knows, so M0 comes first and the line is a comment\n"
          "Machine check (Grbl 1.1): the tool-change code is M6 T2, not the profile's M0 (TOOL CHANGE)\n"
-         "Machine check (Grbl 1.1): 1 problem\nm.gcode line 19: M6 T2" + em_dash +
-         "Grbl 1.1 stops with error 20 (a code or letter it doesn't support)\n",
+         "Machine check (Grbl 1.1): no problems found\n",
      ""},
     {"profile_of_ketrun_ini", {{"m.ngc", "G0 X1\n"}, {"Ketrun.ini", ini_with("LinuxCNC")}}, {"m.ngc"}, 0,
      "File updates started....\nProcessing the MAIN file....\nNo V-CLEAN file to process...\n"
@@ -78,6 +79,11 @@ const std::vector<MachineCliCase> cases = {
      "", "ketrun-cli: warning: Ketrun\\.ini: 'Grbl 9' in section 'Machine' is not a machine profile; using None\n"},
     {"check_lists_each_problem_as_compilers_do", {{"bad.gcode", "G0 X1\nM400\n"}, {"good.gcode", "G0 X1\n"}},
      {"--check", "--machine", "grbl", "good.gcode", "bad.gcode"}, 3, "bad.gcode:2: M400" + em_dash + grbl_m400 + "\n", ""},
+    {"check_names_a_tool_change_line_as_it_is", {{"t.gcode", "G0 X1\nM0 ==== TOOL CHANGE ====\n"}},
+     {"--check", "--machine", "grbl", "t.gcode"}, 3,
+     "t.gcode:2: M0 ==== TOOL CHANGE ====" + em_dash +
+         "Grbl 1.1 stops with error 1 (a character that isn't a G-code word)\n",
+     ""},
     {"check_without_problems", {{"good.gcode", "G0 X1\n"}}, {"--check", "--machine", "grbl", "good.gcode"}, 0, "", ""},
     {"check_of_a_file_as_a_whole", {{"job.nc", "G0 X1\n"}}, {"--check", "--machine", "marlin", "job.nc"}, 3,
      "job.nc: the extension .nc" + em_dash + "Marlin 2's SD card menu lists only files whose extension begins with G\n",

@@ -175,6 +175,18 @@ TEST_P(JoinPerProfile, OfRealFEngraveOutputPassesItsOwnCheckWithTheSameToolpath)
     EXPECT_EQ(moves_of(written), moves_of(inputs));
 }
 
+// The window's factory tool-change code, which no firmware of the Grbl
+// family reads as it is: fitted, the job passes the check everywhere.
+TEST_P(JoinPerProfile, WithTheFactoryToolChangeCodePassesItsOwnCheck)
+{
+    const gcode::MachineProfile& p = profile(GetParam().profile);
+    const auto piece = GetParam().inch ? inch_piece : mm_piece;
+    RunSnapshot run = job_for(p, piece(0), piece(20), piece(40));
+    run.toolchange = "M0 ==== TOOL CHANGE ====";
+    start(run);
+    EXPECT_EQ(entries.back(), "Machine check (" + std::string(p.name) + "): no problems found\n");
+}
+
 const std::string by_hand = "; Tool change: fit the new tool and set it to the old tool's zero, then resume\n";
 const std::string grbl_block_mm = "; #####Tool change line added below here\nG4 P0\nG0 Z40 F300\nG0 X0 Y0 F500\nM5\nG4 P0\n" +
                                   by_hand + "M0 (TOOL CHANGE)\n";
@@ -221,7 +233,7 @@ TEST_F(MachineRun, EntriesEndWithTheFittingAndTheCheck)
     EXPECT_NE(text.find("M5\n;M2\n; Concatonated file"), std::string::npos);
 }
 
-TEST_F(MachineRun, ValuesChangedByHandAreNamedAndChecked)
+TEST_F(MachineRun, ValuesChangedByHandAreNamedAndTheToolChangeLineFitted)
 {
     const gcode::MachineProfile& grbl = profile("grbl");
     RunSnapshot run = job_for(grbl, mm_piece(0), mm_piece(20), mm_piece(40));
@@ -229,16 +241,14 @@ TEST_F(MachineRun, ValuesChangedByHandAreNamedAndChecked)
     run.extension = "nc";
     start(run);
     const std::string text = read_output(path("sign.nc"));
-    const std::size_t at = text.find("M0 ==== TOOL CHANGE ====");
-    ASSERT_NE(at, std::string::npos);
-    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    EXPECT_NE(text.find("\nM0 ;==== TOOL CHANGE ====\n"), std::string::npos);
     const std::vector<std::string> expected = {
+        "Fitted for Grbl 1.1: the tool-change line \"M0 ==== TOOL CHANGE ====\" is written \"M0 ;==== TOOL CHANGE "
+        "====\": Grbl 1.1 reads M0 of it and can't read the rest, now a comment\n",
         "Machine check (Grbl 1.1): the extension is nc, not the profile's gcode\n",
         "Machine check (Grbl 1.1): the tool-change code is M0 ==== TOOL CHANGE ====, not the profile's M0 (TOOL "
         "CHANGE)\n",
-        "Machine check (Grbl 1.1): 1 problem\n",
-        path("sign.nc").string() + " line " + std::to_string(line) +
-            ": M0 ==== TOOL CHANGE ==== \xE2\x80\x94 Grbl 1.1 stops with error 1 (a character that isn't a G-code word)\n"};
+        "Machine check (Grbl 1.1): no problems found\n"};
     EXPECT_EQ(std::vector<std::string>(entries.end() - 4, entries.end()), expected);
 }
 

@@ -1,0 +1,111 @@
+#include "processing/fit_toolchange_line.h"
+
+#include "gcode/lexer.h"
+#include "gcode/machine_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+namespace ketrun {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool same_text(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+struct Span {
+    std::size_t begin = 0, end = 0;
+};
+
+// Where `pause` stands in the line: an M code as a word of it ("M0" as
+// "m00" too), the first where the firmware reads one command a line; a named
+// command (Klipper's PAUSE) as the whole of the code before a ; comment, as
+// the firmware takes its command.
+std::optional<Span> find_pause(const gcode::MachineProfile& profile, std::string_view pause, std::string_view line,
+                               const gcode::Block& block)
+{
+    int number = 0;
+    const auto [end, error] = std::from_chars(pause.data() + 1, pause.data() + pause.size(), number);
+    if (pause.size() > 1 && pause.front() == 'M' && error == std::errc() && end == pause.data() + pause.size()) {
+        for (const gcode::Word& w : block.words) {
+            if (w.letter == 'M' && !w.computed && gcode::code_of_word(w.value) == number * 10)
+                return Span{w.begin, w.end};
+            if (profile.one_command_per_line)
+                break;
+        }
+        return std::nullopt;
+    }
+    const std::string_view code = trimmed(line.substr(0, line.find(';')));
+    if (!same_text(code, pause))
+        return std::nullopt;
+    const auto begin = static_cast<std::size_t>(code.data() - line.data());
+    return Span{begin, begin + code.size()};
+}
+
+// Whether the profile's check passes the line as it stands.
+bool passes(const gcode::MachineProfile& profile, std::string_view line, const gcode::Block& block)
+{
+    gcode::RuleState state;
+    std::vector<std::string> found;
+    gcode::apply_line_rules(profile, line, block, state, found);
+    return found.empty();
+}
+
+// `pause`, and behind the comment character `rest` where there is any.
+std::string pause_with_comment(const gcode::MachineProfile& profile, std::string_view pause, std::string_view rest)
+{
+    std::string written(pause);
+    if (!rest.empty())
+        written += " " + std::string(profile.commentchar) + std::string(rest);
+    return written;
+}
+
+}  // namespace
+
+ToolchangeLine fit_toolchange_line(const gcode::MachineProfile& profile, std::string_view line)
+{
+    if (profile.pauses.empty())
+        return {std::string(line), std::nullopt};
+    gcode::Block block;
+    gcode::lex_line(line, block);
+    std::optional<Span> found;
+    for (const std::string_view pause : profile.pauses) {
+        if ((found = find_pause(profile, pause, line, block)))
+            break;
+    }
+    if (found && passes(profile, line, block))
+        return {std::string(line), std::nullopt};
+    ToolchangeFit fit;
+    fit.user = line;
+    if (found) {
+        fit.pause = line.substr(found->begin, found->end - found->begin);
+        const std::string rest = std::string(trimmed(line.substr(0, found->begin))) + " " +
+                                 std::string(trimmed(line.substr(found->end)));
+        fit.written = pause_with_comment(profile, fit.pause, trimmed(rest));
+        fit.change = ToolchangeFit::Change::rest_as_comment;
+    } else {
+        fit.pause = profile.pauses.front();
+        fit.written = pause_with_comment(profile, fit.pause, trimmed(line));
+        fit.change = ToolchangeFit::Change::pause_added;
+    }
+    std::string written = fit.written;
+    return {std::move(written), std::move(fit)};
+}
+
+}  // namespace ketrun

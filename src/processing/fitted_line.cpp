@@ -1,0 +1,87 @@
+#include "processing/fitted_line.h"
+
+#include <algorithm>
+
+namespace ketrun {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t count_blanks(std::string_view text, std::size_t at)
+{
+    std::size_t n = 0;
+    while (at + n < text.size() && is_blank(text[at + n]))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+void FittedLine::start(std::string_view text, const gcode::Block& block, std::string_view slot, std::uint64_t number,
+                       bool last_piece)
+{
+    text_ = text;
+    block_ = &block;
+    slot_ = slot;
+    number_ = number;
+    last_piece_ = last_piece;
+    commented_ = false;
+    converted_units = false;
+    edits_.clear();
+    removals_.clear();
+}
+
+void FittedLine::replace(std::size_t begin, std::size_t end, std::string text)
+{
+    edits_.push_back({begin, end, std::move(text)});
+}
+
+bool FittedLine::make_comment()
+{
+    commented_ = true;
+    return true;
+}
+
+bool FittedLine::apply(std::string& out)
+{
+    if (commented_) {
+        out.assign(comment_);
+        out += text_;
+        return true;
+    }
+    merge_removals();
+    if (edits_.empty())
+        return false;
+    // Insertions go before a replacement that begins at the same place.
+    std::stable_sort(edits_.begin(), edits_.end(), [](const LineEdit& a, const LineEdit& b) {
+        return a.begin < b.begin || (a.begin == b.begin && a.end == a.begin && b.end != b.begin);
+    });
+    out.clear();
+    std::size_t at = 0;
+    for (const LineEdit& e : edits_) {
+        out.append(text_.substr(at, e.begin - at));
+        out += e.text;
+        at = std::max(at, e.end);
+    }
+    out.append(text_.substr(at));
+    return true;
+}
+
+// Removals side by side become one, and each takes its blanks with it.
+void FittedLine::merge_removals()
+{
+    std::sort(removals_.begin(), removals_.end(), [](const LineEdit& a, const LineEdit& b) { return a.begin < b.begin; });
+    for (std::size_t i = 0; i < removals_.size(); ++i) {
+        LineEdit r = removals_[i];
+        while (i + 1 < removals_.size() && removals_[i + 1].begin <= r.end + count_blanks(text_, r.end))
+            r.end = removals_[++i].end;
+        r.end += count_blanks(text_, r.end);
+        if (r.end == text_.size())
+            while (r.begin > 0 && is_blank(text_[r.begin - 1]))
+                --r.begin;
+        edits_.push_back(r);
+    }
+    removals_.clear();
+}
+
+}  // namespace ketrun

@@ -1,0 +1,60 @@
+// One line of code on its way through the fitting: the line as read, its
+// lexed block, and the changes the rewrites ask for, applied together once
+// every rewrite has looked at it.
+#pragma once
+
+#include "gcode/lexer.h"
+#include "processing/line_edit.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ketrun {
+
+class FittedLine {
+public:
+    // `comment` begins the comment lines the fitting makes.
+    explicit FittedLine(std::string comment) : comment_(std::move(comment)) {}
+
+    // Starts the line `text`, lexed into `block`, line `number` of `slot`.
+    void start(std::string_view text, const gcode::Block& block, std::string_view slot, std::uint64_t number,
+               bool last_piece);
+
+    std::string_view text() const noexcept { return text_; }
+    const gcode::Block& block() const noexcept { return *block_; }
+    std::string_view slot() const noexcept { return slot_; }
+    std::uint64_t number() const noexcept { return number_; }
+    // No piece after this one but tool-change blocks.
+    bool last_piece() const noexcept { return last_piece_; }
+
+    // [begin, end) of the line becomes `text`; begin == end inserts it.
+    void replace(std::size_t begin, std::size_t end, std::string text);
+    // Removes [begin, end) with the blanks after it, or before it at the line's end.
+    void remove(std::size_t begin, std::size_t end) { removals_.push_back({begin, end, {}}); }
+    // The whole line goes behind the comment character; returns true, as the
+    // line is then settled.
+    bool make_comment();
+    // Whether the whole line was made a comment.
+    bool commented() const noexcept { return commented_; }
+
+    // A rewrite wrote a value of the line in millimetres (in an inch job).
+    bool converted_units = false;
+
+    // The line as the rewrites leave it; false when they changed nothing.
+    bool apply(std::string& out);
+
+private:
+    void merge_removals();
+
+    std::string comment_;
+    std::string_view text_, slot_;
+    const gcode::Block* block_ = nullptr;
+    std::uint64_t number_ = 0;
+    bool last_piece_ = true;
+    bool commented_ = false;
+    std::vector<LineEdit> edits_, removals_;
+};
+
+}  // namespace ketrun

@@ -1,0 +1,46 @@
+// The rewrites that fit a job to a machine profile, one kind each (a file of
+// its own, fit_*.cpp), run as a chain in the order the profile lists them.
+// Each looks at a line of code as read and asks for its changes on the
+// FittedLine; the chain applies them together and writes the result.
+#pragma once
+
+#include "gcode/machine_profile.h"
+#include "processing/fit_counts.h"
+#include "processing/fitted_line.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ketrun {
+
+class InchToMm;
+
+class LineRewrite {
+public:
+    // Which of the calls below the rewrite takes, so that the chain calls
+    // no rewrite for nothing.
+    enum Hooks : unsigned { begins = 1, fits = 2, follows = 4 };
+
+    virtual ~LineRewrite() = default;
+    virtual unsigned hooks() const noexcept = 0;
+
+    // Before any rewrite fits the line: reads what the line sets for its own words.
+    virtual void begin(const gcode::Block&) {}
+    // Asks for the line's changes; true when the line is settled (made a
+    // comment): the rewrites after it don't see it.
+    virtual bool fit(FittedLine&) { return false; }
+    // After the line, settled or not: what it leaves in force for the lines after it.
+    virtual void follow(const gcode::Block&) {}
+};
+
+// The rewrites, each counting what it did in `counts`.
+std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units);
+std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_dropped_words(const gcode::MachineProfile& profile, FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_trailing_comments(const gcode::MachineProfile& profile, FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_lone_feed(FitCounts& counts);
+
+}  // namespace ketrun
