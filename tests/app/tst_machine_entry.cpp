@@ -35,6 +35,8 @@ gcode::MotionSettings grbl_motion()
     motion.acceleration = {500, 500, 50};
     motion.junction_deviation = 0.02;
     motion.arc_tolerance = 0.002;
+    motion.steps_per_mm = {40, 40, 188.947};
+    motion.idle_delay_ms = 255;
     return motion;
 }
 
