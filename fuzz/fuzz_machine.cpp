@@ -1,10 +1,14 @@
 // Feeds random bytes to the fitting of a machine profile and to the check:
 // the profile comes from the first byte, the block size from the second. The
 // fitted copy must not depend on where the blocks end, must keep every line
-// (a fitted line is rewritten, never removed or split), and the check of the
-// copy must neither crash nor hang.
+// (a fitted line is rewritten, never removed or split), must leave no
+// character the firmware acts on as it arrives in a comment, and the check of
+// the copy must neither crash nor hang.
 #include "files/line_end.h"
+#include "gcode/job_reader.h"
+#include "gcode/lexer.h"
 #include "gcode/machine_check.h"
+#include "gcode/machine_rules.h"
 #include "processing/machine_fitter.h"
 
 #include <cstddef>
@@ -35,6 +39,27 @@ std::string fitted(const gcode::MachineProfile& profile, std::string_view text, 
     return fitter.fit_text(text, "MAIN", last, block);
 }
 
+// Whether a comment of a line of `text` still holds a character the firmware acts on.
+bool acting_character_in_a_comment(const gcode::RealtimeSet& set, std::string_view text)
+{
+    gcode::Block block;
+    std::size_t size = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        end = end == std::string_view::npos ? text.size() : end;
+        const std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        if (line.size() > gcode::max_line_length)
+            continue;
+        gcode::lex_line(line, block);
+        for (const gcode::Comment& c : block.comments) {
+            if (gcode::find_realtime_character(set, line.substr(c.begin, c.end - c.begin), size) != std::string_view::npos)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -51,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fitted(profile, text, block, last) != whole)
         std::abort();
     if (lines_of(whole) != lines_of(text))
+        std::abort();
+    if (profile.realtime && acting_character_in_a_comment(*profile.realtime, whole))
         std::abort();
     std::size_t problems = 0;
     gcode::check_machine_text(profile, whole, "fuzz.gcode", [&problems](const gcode::MachineProblem&) { ++problems; });

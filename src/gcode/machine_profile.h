@@ -5,6 +5,7 @@
 // rule are in shared/machines.md and the firmware sources cited there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,8 +22,38 @@ enum class Fit : std::uint8_t {
     trailing_comments,  // ( ) comments after the code put behind a ; comment
     lone_feed,          // a line with only an F word gets the motion code in force
     inch_to_mm,         // a job in inches written in millimetres, for firmware without a usable G20
+    realtime_bytes,     // characters in comments the firmware acts on as they arrive, replaced by a blank
 };
-inline constexpr std::size_t fit_kinds = 8;
+inline constexpr std::size_t fit_kinds = 9;
+
+// Characters from `first` to `last`, both included: bytes, or Unicode code points.
+struct CharRange {
+    std::uint32_t first, last;
+};
+
+// What a firmware acts on the moment it arrives from the sender, wherever it
+// stands in a line, comments included: status reports, feed hold, reset,
+// overrides. Such a character is never part of the line the parser reads.
+struct RealtimeSet {
+    // Bytes acted on: on their own, or (where the firmware reads bytes, not
+    // characters) as any byte of a UTF-8 character.
+    std::array<bool, 256> bytes{};
+    // Where the firmware decodes UTF-8 first: the characters acted on. A byte
+    // over 0x7F outside a well-formed character is then judged by `bytes`.
+    std::span<const CharRange> characters = {};
+    bool decodes_utf8 = false;
+};
+
+constexpr RealtimeSet realtime_set(std::span<const CharRange> bytes, std::span<const CharRange> characters = {})
+{
+    RealtimeSet set;
+    for (const CharRange& r : bytes)
+        for (std::uint32_t b = r.first; b <= r.last; ++b)
+            set.bytes[b] = true;
+    set.characters = characters;
+    set.decodes_utf8 = !characters.empty();
+    return set;
+}
 
 // A code a firmware lacks, dropped with the value words that belong to it.
 struct DroppedCode {
@@ -74,6 +105,7 @@ enum class RuleKind : std::uint8_t {
     line_length,       // a line longer than `limit` bytes
     program_end,       // M2 or M30 with code after it in the file
     extension,         // the file's extension doesn't begin with `letters`
+    realtime_bytes,    // a character of the profile's RealtimeSet, anywhere; "{c}" in `what` is the character
 };
 
 struct Rule {
@@ -114,6 +146,8 @@ struct MachineProfile {
     // The firmware reads one command a line, the first: a code after it is
     // read as one of its values, never run.
     bool one_command_per_line = false;
+    // What the firmware acts on as it arrives; nullptr: nothing in a file.
+    const RealtimeSet* realtime = nullptr;
 
     bool fits_by(Fit fit) const noexcept;
 };

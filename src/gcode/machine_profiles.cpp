@@ -75,15 +75,65 @@ constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals,
 // ---- What each profile fits, in the order the fitting runs the rewrites
 
 constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
-                             Fit::drop_words};
+                             Fit::drop_words, Fit::realtime_bytes};
 constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
-                                 Fit::trailing_comments, Fit::lone_feed};
+                                 Fit::trailing_comments, Fit::lone_feed, Fit::realtime_bytes};
 // Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
 // Klipper answers G20 with an error (klippy/extras/gcode_move.py).
 constexpr Fit metric_printer_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
                                        Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
 constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
 constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
+
+// ---- What the firmware acts on as it arrives, comments included
+
+// Grbl 1.1: grbl/serial.c (ISR(SERIAL_RX)) picks these off the stream before
+// any line is assembled (grbl/config.h, CMD_*): Ctrl-X reset, '!' feed hold,
+// '?' status, '~' cycle start; 0x84 safety door, 0x85 jog cancel, 0x90-0x97
+// feed and rapid overrides, 0x99-0x9E spindle overrides, 0xA0 flood coolant;
+// 0x86 and 0xA1 with the build options DEBUG and ENABLE_M7. Every other
+// byte over 0x7F is thrown away: harmless.
+constexpr CharRange grbl_realtime_bytes[] = {{0x18, 0x18}, {'!', '!'}, {'?', '?'}, {'~', '~'}, {0x84, 0x86},
+                                             {0x90, 0x97}, {0x99, 0x9E}, {0xA0, 0xA1}};
+constexpr RealtimeSet grbl_realtime = realtime_set(grbl_realtime_bytes);
+
+// grblHAL core: protocol.c (protocol_enqueue_realtime_command), grbl.h
+// (CMD_*): Ctrl-C, Ctrl-E, Ctrl-T after ESC, Ctrl-X and Ctrl-Y; '!', '?' and
+// '~' (in a ( ) comment only once the line reader has seen its "(", which a
+// stream outruns); 0x80-0x85, 0x87-0x8C, 0x90-0x97, 0x99-0x9E, 0xA0-0xA2 and
+// 0xA4 even from its own SD card; 0xB0-0xB7 run macros (the macro plugin).
+constexpr CharRange grblhal_realtime_bytes[] = {{0x03, 0x03}, {0x05, 0x05}, {0x14, 0x14}, {0x18, 0x19},
+                                                {'!', '!'},   {'?', '?'},   {'~', '~'},   {0x80, 0x85},
+                                                {0x87, 0x8C}, {0x90, 0x97}, {0x99, 0x9E}, {0xA0, 0xA2},
+                                                {0xA4, 0xA4}, {0xB0, 0xB7}};
+constexpr RealtimeSet grblhal_realtime = realtime_set(grblhal_realtime_bytes);
+
+// FluidNC: src/RealtimeCmd.h (Cmd), src/RealtimeCmd.cpp (is_realtime_command:
+// every byte over 0x7F goes to the real-time handler), src/Channel.cpp
+// (handleRealtimeCharacter decodes UTF-8 first) and src/UTF8.cpp (bytes
+// 0x80-0xBE outside a character pass through as they are). Characters acted
+// on: Ctrl-X, '!', '?', '~', U+0084-U+008A (door, jog cancel, debug, macros),
+// U+0090-U+009E overrides, U+00A0-U+00A1 coolant, U+00B2-U+00B4 (expander
+// ACK, NAK, reset: an alarm), U+0100-U+017F (expander pin events). A lone
+// byte C0-F7 begins a character that takes the next bytes over 0x7F with it.
+constexpr CharRange fluidnc_realtime_bytes[] = {{0x18, 0x18}, {'!', '!'},   {'?', '?'},   {'~', '~'},
+                                                {0x84, 0x8A}, {0x90, 0x9E}, {0xA0, 0xA1}, {0xB2, 0xB4},
+                                                {0xC0, 0xF7}};
+constexpr CharRange fluidnc_realtime_characters[] = {{0x84, 0x8A},  {0x90, 0x9E}, {0xA0, 0xA1}, {0xB2, 0xB4},
+                                                     {0x100, 0x17F}};
+constexpr RealtimeSet fluidnc_realtime = realtime_set(fluidnc_realtime_bytes, fluidnc_realtime_characters);
+
+// Smoothieware: src/modules/communication/SerialConsole.cpp
+// (on_serial_char_received) and src/libs/USBDevice/USBSerial/USBSerial.cpp:
+// '?' query, Ctrl-X halt, Ctrl-Y stop; over USB '!' and '~' (feed hold, when
+// enabled) and backspace or DEL, which delete the byte before them.
+constexpr CharRange smoothie_realtime_bytes[] = {{0x08, 0x08}, {0x18, 0x19}, {'!', '!'},
+                                                 {'?', '?'},   {'~', '~'},   {0x7F, 0x7F}};
+constexpr RealtimeSet smoothie_realtime = realtime_set(smoothie_realtime_bytes);
+
+// Marlin's EMERGENCY_PARSER (src/feature/e_parser.h), Klipper's M112 check
+// (klippy/gcode.py, GCodeIO) and RepRapFirmware's (src/GCodes/GCodeInput.cpp)
+// look only at whole commands at the start of a line, never at one byte.
 
 // ---- The commands that always make the machine wait for the user
 
@@ -114,7 +164,9 @@ constexpr DroppedCode fluidnc_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}};
 
 // ---- The rules
 
+// A real-time character acts before the line is read, so its rule comes first.
 constexpr Rule grbl_rules[] = {
+    {RuleKind::realtime_bytes, "Grbl 1.1 acts on {c} the moment it arrives, even in a comment (a real-time command)"},
     {RuleKind::word_table, "Grbl 1.1 stops with error {status}", &grbl_words},
     {RuleKind::program_end, "Grbl 1.1 ends the program here: the spindle and coolant stop and the modes reset"},
 };
@@ -125,6 +177,7 @@ constexpr Rule grbl_rules[] = {
 // M30 end the program.
 constexpr int grblhal_missing_m[] = {4000};
 constexpr Rule grblhal_rules[] = {
+    {RuleKind::realtime_bytes, "grblHAL acts on {c} the moment it arrives, even in a comment (a real-time command)"},
     {RuleKind::bad_character, "grblHAL stops with error 1 (a character that isn't a G-code word)"},
     {RuleKind::unreadable, "grblHAL stops with an error: {why}"},
     {RuleKind::m_codes, "grblHAL stops with error 20 (unsupported command) unless a plugin adds {code}", nullptr,
@@ -133,6 +186,7 @@ constexpr Rule grblhal_rules[] = {
 };
 
 constexpr Rule fluidnc_rules[] = {
+    {RuleKind::realtime_bytes, "FluidNC acts on {c} the moment it arrives, even in a comment (a real-time command)"},
     {RuleKind::word_table, "FluidNC stops with error {status}", &fluidnc_words},
     {RuleKind::program_end, "FluidNC ends the program here and resets its modes"},
 };
@@ -179,6 +233,8 @@ constexpr Rule klipper_rules[] = {
 // end the line's code; a line of X, Y, Z or F runs only after a G0 or G1) and
 // src/modules/utils/player/Player.cpp (longer lines are discarded).
 constexpr Rule smoothie_rules[] = {
+    {RuleKind::realtime_bytes,
+     "Smoothieware acts on {c} the moment it arrives over a serial line, even in a comment (a real-time command)"},
     {RuleKind::code_after_paren, "Smoothieware ends the line at \"(\": the code after the comment is lost"},
     {RuleKind::lone_words, "Smoothieware ignores it: the last G code before it was not G0 or G1", nullptr, {}, 0,
      {}, false, true},
@@ -217,17 +273,17 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
      .dropped = grbl_dropped, .fits = grbl_fits, .rules = grbl_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &grbl_realtime},
     {.id = "grblhal", .name = "grblHAL", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values",
      .dropped = grblhal_dropped, .fits = grbl_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &grblhal_realtime},
     {.id = "fluidnc", .name = "FluidNC", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
      .dropped = fluidnc_dropped, .fits = grbl_fits, .rules = fluidnc_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause},
+     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &fluidnc_realtime},
     {.id = "marlin", .name = "Marlin 2", .extension = "gcode", .commentchar = ";", .toolchange = "M0 Change the tool",
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
@@ -241,7 +297,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",
-     .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses},
+     .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime},
     {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
      .wait = "M400",
      .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values",

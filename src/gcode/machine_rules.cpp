@@ -150,6 +150,46 @@ std::string shown_byte(char c)
     return text;
 }
 
+// The bytes of a well-formed UTF-8 sequence at text[at] of two to four
+// bytes (no overlong forms, no surrogates, nothing past U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view text, std::size_t at, std::uint32_t& code_point)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                             : 0;
+    if (size == 0 || at + size > text.size())
+        return 0;
+    code_point = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code_point = (code_point << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (size == 3 && code_point < 0x800) || (size == 4 && code_point < 0x10000);
+    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    return overlong || surrogate || code_point > 0x10FFFF ? 0 : size;
+}
+
+bool in_ranges(std::span<const CharRange> ranges, std::uint32_t c)
+{
+    return std::any_of(ranges.begin(), ranges.end(), [c](const CharRange& r) { return c >= r.first && c <= r.last; });
+}
+
+// "'!'", "\x18", or a character of several bytes as it is with its bytes: "'Ä' (\xC3\x84)".
+std::string shown_character(std::string_view character)
+{
+    if (character.size() == 1)
+        return static_cast<unsigned char>(character[0]) >= 0x20 && static_cast<unsigned char>(character[0]) < 0x7f
+                   ? "'" + std::string(character) + "'"
+                   : shown_byte(character[0]);
+    std::string bytes;
+    for (const char c : character)
+        bytes += shown_byte(c);
+    return "'" + std::string(character) + "' (" + bytes + ")";
+}
+
 bool has_motion_word(const Block& b)
 {
     return std::any_of(b.words.begin(), b.words.end(), [](const Word& w) {
@@ -209,9 +249,18 @@ std::string word_text(const Block& b, const Word& w)
 }
 
 // One rule; returns the problem's text or "" when the rule doesn't apply.
-std::string rule_problem(const Rule& rule, std::string_view line, const Block& b, const RuleState& state)
+std::string rule_problem(const Rule& rule, const MachineProfile& profile, std::string_view line, const Block& b,
+                         const RuleState& state)
 {
     switch (rule.kind) {
+    case RuleKind::realtime_bytes: {
+        std::size_t size = 0;
+        const std::size_t at = profile.realtime ? find_realtime_character(*profile.realtime, line, size)
+                                                : std::string_view::npos;
+        if (at == std::string_view::npos)
+            return {};
+        return replace(rule.what, "{c}", shown_character(line.substr(at, size)));
+    }
     case RuleKind::word_table: {
         const int status = grbl_status(*rule.words, b);
         if (status == 0)
@@ -289,6 +338,39 @@ int code_of_word(double value)
     return static_cast<int>(rounded);
 }
 
+std::size_t realtime_character(const RealtimeSet& set, std::string_view text, std::size_t at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    std::uint32_t code_point = 0;
+    const std::size_t size = byte < 0x80 ? 0 : utf8_length(text, at, code_point);
+    if (size == 0)
+        return set.bytes[byte] ? 1 : 0;
+    if (set.decodes_utf8)
+        return in_ranges(set.characters, code_point) ? size : 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (set.bytes[static_cast<unsigned char>(text[at + i])])
+            return size;
+    }
+    return 0;
+}
+
+std::size_t find_realtime_character(const RealtimeSet& set, std::string_view text, std::size_t& size)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80 && !set.bytes[byte]) {
+            ++at;
+            continue;
+        }
+        size = realtime_character(set, text, at);
+        if (size != 0)
+            return at;
+        std::uint32_t code_point = 0;
+        at += std::max<std::size_t>(1, utf8_length(text, at, code_point));
+    }
+    return std::string_view::npos;
+}
+
 int grbl_status(const WordTable& t, std::string_view code)
 {
     if (t.skip_parameters && code.find_first_of("#[") != std::string_view::npos)
@@ -350,7 +432,7 @@ void apply_line_rules(const MachineProfile& profile, std::string_view line, cons
     // The rules stand in the order the firmware meets the faults; the first
     // that applies is what happens to the line.
     for (const Rule& rule : profile.rules) {
-        std::string problem = rule_problem(rule, line, block, state);
+        std::string problem = rule_problem(rule, profile, line, block, state);
         if (!problem.empty()) {
             found.push_back(std::move(problem));
             break;

@@ -65,4 +65,19 @@ std::string_view grbl_status_text(int status);
 // A word's value as ten times a whole code (G91.1 is 911), or -1.
 int code_of_word(double value);
 
+// The bytes of the character at text[at] if `set`'s firmware acts on it,
+// else 0. A character is a well-formed UTF-8 sequence, or else one byte.
+std::size_t realtime_character(const RealtimeSet& set, std::string_view text, std::size_t at);
+
+// Where the first character of `text` that `set`'s firmware acts on begins,
+// or std::string_view::npos; `size` is set to its bytes.
+std::size_t find_realtime_character(const RealtimeSet& set, std::string_view text, std::size_t& size);
+
+// Whether a byte may be, or begin, such a character: lines without one are
+// passed over at the cost of a table look-up a byte.
+inline bool may_act(const RealtimeSet& set, unsigned char byte)
+{
+    return set.bytes[byte] || (set.decodes_utf8 && byte >= 0x80);
+}
+
 }  // namespace ketrun::gcode

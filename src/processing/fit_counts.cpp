@@ -55,6 +55,7 @@ void FitCounts::add(const FitCounts& other)
     trailing_comments += other.trailing_comments;
     lone_feeds += other.lone_feeds;
     inch_lines += other.inch_lines;
+    realtime += other.realtime;
     if (other.toolchange)
         toolchange = other.toolchange;
 }
@@ -93,6 +94,10 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
     if (c.lone_feeds)
         entries.push_back(head + "gave the motion code in force to " +
                           plural(c.lone_feeds, "line with only a feed rate", "lines with only a feed rate") + "\n");
+    if (c.realtime)
+        entries.push_back(head + "replaced " +
+                          plural(c.realtime, "character in a comment", "characters in comments") + " that " +
+                          std::string(profile_name) + " acts on even there with a blank\n");
     if (c.toolchange)
         entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;

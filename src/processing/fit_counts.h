@@ -35,6 +35,7 @@ struct FitCounts {
     std::uint64_t trailing_comments = 0;
     std::uint64_t lone_feeds = 0;
     std::uint64_t inch_lines = 0;         // lines written in millimetres instead of inches
+    std::uint64_t realtime = 0;           // characters in comments the firmware would act on, replaced
     std::optional<ToolchangeFit> toolchange;
 
     void add(const FitCounts& other);

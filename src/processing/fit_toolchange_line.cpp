@@ -2,6 +2,7 @@
 
 #include "gcode/lexer.h"
 #include "gcode/machine_rules.h"
+#include "processing/line_rewrite.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,10 +79,12 @@ std::string pause_with_comment(const gcode::MachineProfile& profile, std::string
 
 }  // namespace
 
-ToolchangeLine fit_toolchange_line(const gcode::MachineProfile& profile, std::string_view line)
+ToolchangeLine fit_toolchange_line(const gcode::MachineProfile& profile, std::string_view user)
 {
+    FitCounts counts;
+    const std::string line = without_realtime_characters(profile, user, counts);
     if (profile.pauses.empty())
-        return {std::string(line), std::nullopt};
+        return {line, std::nullopt, counts.realtime};
     gcode::Block block;
     gcode::lex_line(line, block);
     std::optional<Span> found;
@@ -90,22 +93,25 @@ ToolchangeLine fit_toolchange_line(const gcode::MachineProfile& profile, std::st
             break;
     }
     if (found && passes(profile, line, block))
-        return {std::string(line), std::nullopt};
+        return {line, std::nullopt, counts.realtime};
     ToolchangeFit fit;
-    fit.user = line;
+    fit.user = user;
+    std::string written;
     if (found) {
         fit.pause = line.substr(found->begin, found->end - found->begin);
-        const std::string rest = std::string(trimmed(line.substr(0, found->begin))) + " " +
-                                 std::string(trimmed(line.substr(found->end)));
-        fit.written = pause_with_comment(profile, fit.pause, trimmed(rest));
+        const std::string rest = std::string(trimmed(std::string_view(line).substr(0, found->begin))) + " " +
+                                 std::string(trimmed(std::string_view(line).substr(found->end)));
+        written = pause_with_comment(profile, fit.pause, trimmed(rest));
         fit.change = ToolchangeFit::Change::rest_as_comment;
     } else {
         fit.pause = profile.pauses.front();
-        fit.written = pause_with_comment(profile, fit.pause, trimmed(line));
+        written = pause_with_comment(profile, fit.pause, trimmed(line));
         fit.change = ToolchangeFit::Change::pause_added;
     }
-    std::string written = fit.written;
-    return {std::move(written), std::move(fit)};
+    // What was code is a comment now: the characters the firmware acts on in it too.
+    fit.written = without_realtime_characters(profile, written, counts);
+    std::string result = fit.written;
+    return {std::move(result), std::move(fit), counts.realtime};
 }
 
 }  // namespace ketrun

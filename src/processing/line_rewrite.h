@@ -20,7 +20,7 @@ class LineRewrite {
 public:
     // Which of the calls below the rewrite takes, so that the chain calls
     // no rewrite for nothing.
-    enum Hooks : unsigned { begins = 1, fits = 2, follows = 4 };
+    enum Hooks : unsigned { begins = 1, fits = 2, follows = 4, writes = 8 };
 
     virtual ~LineRewrite() = default;
     virtual unsigned hooks() const noexcept = 0;
@@ -32,6 +32,11 @@ public:
     virtual bool fit(FittedLine&) { return false; }
     // After the line, settled or not: what it leaves in force for the lines after it.
     virtual void follow(const gcode::Block&) {}
+    // A line that holds a comment, as it will be written: puts the line
+    // rewritten in `out` (never `line` itself) and returns true, or false.
+    virtual bool write(std::string_view, std::string&) { return false; }
+    // A part of a comment line longer than the reader takes, the same way.
+    virtual bool write_part(std::string_view, std::string&) { return false; }
 };
 
 // The rewrites, each counting what it did in `counts`.
@@ -42,5 +47,12 @@ std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_dropped_words(const gcode::MachineProfile& profile, FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_trailing_comments(const gcode::MachineProfile& profile, FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_lone_feed(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_realtime_bytes(const gcode::MachineProfile& profile, FitCounts& counts);
+
+// One line the run writes itself (the tool-change line, a marker line) with
+// the characters in its comments that the profile's firmware acts on
+// replaced as fit_realtime_bytes replaces them; counted in `counts`.
+std::string without_realtime_characters(const gcode::MachineProfile& profile, std::string_view line,
+                                        FitCounts& counts);
 
 }  // namespace ketrun

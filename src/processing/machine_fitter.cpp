@@ -33,6 +33,7 @@ public:
             case Fit::trailing_comments: add(fit_trailing_comments(profile, counts_)); break;
             case Fit::lone_feed: add(fit_lone_feed(counts_)); break;
             case Fit::inch_to_mm: add(std::move(units)); break;
+            case Fit::realtime_bytes: add(fit_realtime_bytes(profile, counts_)); break;
             }
         }
     }
@@ -54,10 +55,10 @@ public:
         if (text.empty())
             return false;
         if (text.front() == '(') {
-            if (commentchar_.empty())
-                return false;
-            fitted_ = commented(text);
-            return true;
+            const bool changed = !commentchar_.empty();
+            if (changed)
+                fitted_ = commented(text);
+            return write(text, changed);
         }
         gcode::lex_line(text, block_);
         lexed_ = true;
@@ -72,19 +73,25 @@ public:
         for (LineRewrite* r : followers_)
             r->follow(block_);
         follow_units();
-        return changed;
+        const bool comment = line_.commented() || !block_.comments.empty() || !block_.error.empty();
+        return comment ? write(text, changed) : changed;
     }
 
     const std::string& fitted() const override { return fitted_; }
     gcode::Block* lexed() override { return lexed_ ? &block_ : nullptr; }
 
-    // A line longer than the reader takes: the comment rule only.
+    // A line longer than the reader takes: the comment rule only, and the
+    // rewrites of what is written where it is a comment line.
     std::string_view long_part(std::string_view part, bool first) override
     {
         if (first)
             long_comment_line_ = !part.empty() && part.front() == '(';
         if (!long_comment_line_)
             return part;
+        for (LineRewrite* r : writers_) {
+            if (r->write_part(part, written_))
+                part = written_;
+        }
         fitted_ = commented(part);
         return fitted_;
     }
@@ -103,7 +110,23 @@ private:
         hook(LineRewrite::begins, beginners_);
         hook(LineRewrite::fits, fitters_);
         hook(LineRewrite::follows, followers_);
+        hook(LineRewrite::writes, writers_);
         chain_.push_back(std::move(rewrite));
+    }
+
+    // The rewrites of a line as it will be written, where it holds a comment.
+    bool write(std::string_view text, bool changed)
+    {
+        for (LineRewrite* r : writers_) {
+            if (!changed) {
+                changed = r->write(text, fitted_);
+                continue;
+            }
+            written_.swap(fitted_);
+            if (!r->write(written_, fitted_))
+                written_.swap(fitted_);
+        }
+        return changed;
     }
 
     // The comment rule: every "(" of a comment line gets the comment character.
@@ -138,10 +161,10 @@ private:
     bool converts_units_;
     FitCounts counts_;
     std::vector<std::unique_ptr<LineRewrite>> chain_;
-    std::vector<LineRewrite*> beginners_, fitters_, followers_;
+    std::vector<LineRewrite*> beginners_, fitters_, followers_, writers_;
     gcode::Block block_;
     bool lexed_ = false;  // block_ holds the line last fitted
-    std::string fitted_;
+    std::string fitted_, written_;
     std::string_view slot_ = "MAIN";
     bool last_piece_ = true;
     std::uint64_t number_ = 0;

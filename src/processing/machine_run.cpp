@@ -5,6 +5,7 @@
 #include "files/line_end.h"
 #include "gcode/machine_check.h"
 #include "processing/fit_toolchange_line.h"
+#include "processing/line_rewrite.h"
 #include "processing/output_name.h"
 
 #include <optional>
@@ -21,9 +22,12 @@ constexpr double probe_overtravel = 20;  // mm below the work's zero, at most
 constexpr double probe_backoff = 1;      // mm above the first touch, for the second
 
 
-std::string marker(const fs::path& catfile, std::string_view commentchar)
+// The marker line before a joined piece; the file's name may hold characters the firmware acts on.
+std::string marker(const gcode::MachineProfile& profile, const fs::path& catfile, std::string_view commentchar,
+                   FitCounts& counts)
 {
-    return native_lines(std::string(commentchar) + " Concatonated file " + display_path(catfile) + " below here\n");
+    const std::string line = std::string(commentchar) + " Concatonated file " + display_path(catfile) + " below here";
+    return without_realtime_characters(profile, line, counts) + std::string(native_line_end);
 }
 
 void report_slot(const LogSink& log, bool set, const char* name)
@@ -45,10 +49,10 @@ struct JoinPieces {
 
 // One piece after its marker line, fitted, and the line feed the join adds.
 void append_piece(OutputFile& out, MachineFitter& fitter, const fs::path& file, std::string_view slot,
-                  const JoinPieces& pieces, std::string_view commentchar)
+                  const JoinPieces& pieces, std::string_view commentchar, FitCounts& counts)
 {
     InputFile in(file);  // opened first: a missing file appends nothing
-    out.put(marker(file, commentchar));
+    out.put(marker(*pieces.run.machine, file, commentchar, counts));
     fitter.copy(out, in, slot, pieces.last == slot);
     out.put(native_line_end);
 }
@@ -72,23 +76,25 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
     }
     fitter.copy(out, main_in, "MAIN", pieces.last == "MAIN");
     if (run.vclean)
-        append_piece(out, fitter, *run.vclean, "V-CLEAN", pieces, run.commentchar);
+        append_piece(out, fitter, *run.vclean, "V-CLEAN", pieces, run.commentchar, counts);
     report_slot(log, run.vclean.has_value(), "V-CLEAN");
     if (run.clean) {
         out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch(), run.body));
-        counts.toolchange = fit_toolchange_line(profile, run.toolchange).change;
+        const ToolchangeLine pause = fit_toolchange_line(profile, run.toolchange);
+        counts.toolchange = pause.change;
+        counts.realtime += pause.realtime * (probes_touch_plate(profile, run.body) ? 2 : 1);  // the block's pauses
         log("Added the toolchange line to the file....\n");
         if (run.body.touch_plate > 0 && profile.set_position.empty())
             log("Fitted for " + std::string(profile.name) + ": no touch plate probe, as " + std::string(profile.name) +
                 " can't probe from a file; the tool change only pauses\n");
-        append_piece(out, fitter, *run.clean, "CLEAN", pieces, run.commentchar);
+        append_piece(out, fitter, *run.clean, "CLEAN", pieces, run.commentchar, counts);
     }
     report_slot(log, run.clean.has_value(), "CLEAN");
     if (run.start)
         out.put(native_line_end);  // where the run without a profile ends what it puts START in front of
     report_slot(log, run.start.has_value(), "START");
     if (run.end)
-        append_piece(out, fitter, *run.end, "END", pieces, run.commentchar);
+        append_piece(out, fitter, *run.end, "END", pieces, run.commentchar, counts);
     report_slot(log, run.end.has_value(), "END");
     out.close();
     temp.commit();

@@ -84,6 +84,19 @@ const std::vector<MachineCliCase> cases = {
      "t.gcode:2: M0 ==== TOOL CHANGE ====" + em_dash +
          "Grbl 1.1 stops with error 1 (a character that isn't a G-code word)\n",
      ""},
+    {"check_names_a_realtime_character", {{"t.gcode", "G0 X1\n(Achtung!)\n"}},
+     {"--check", "--machine", "grbl", "t.gcode"}, 3,
+     "t.gcode:2: (Achtung!)" + em_dash +
+         "Grbl 1.1 acts on '!' the moment it arrives, even in a comment (a real-time command)\n",
+     ""},
+    {"run_replaces_realtime_characters_in_comments", {{"m.ngc", "G21\n(Achtung!)\nG0 X1 (now?)\n"}},
+     {"--machine", "grbl", "m.ngc"}, 0,
+     "File updates started....\nProcessing the MAIN file....\nNo V-CLEAN file to process...\n"
+     "No CLEAN file to process...\nNo START file to process...\nNo END file to process...\nFile m.gcode written\n"
+     ".... Files completed....\n"
+     "Fitted for Grbl 1.1: replaced 2 characters in comments that Grbl 1.1 acts on even there with a blank\n"
+     "Machine check (Grbl 1.1): no problems found\n",
+     ""},
     {"check_without_problems", {{"good.gcode", "G0 X1\n"}}, {"--check", "--machine", "grbl", "good.gcode"}, 0, "", ""},
     {"check_of_a_file_as_a_whole", {{"job.nc", "G0 X1\n"}}, {"--check", "--machine", "marlin", "job.nc"}, 3,
      "job.nc: the extension .nc" + em_dash + "Marlin 2's SD card menu lists only files whose extension begins with G\n",

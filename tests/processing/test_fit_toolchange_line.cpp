@@ -56,6 +56,10 @@ const std::vector<WrittenCase> written_cases = {
     {"linuxcnc", factory, "M0 ;==== TOOL CHANGE ===="},
     {"linuxcnc", "T2 M6", "M0 ;T2 M6"},
     {"linuxcnc", "T2 M6 M0 (new bit)", "T2 M6 M0 (new bit)"},
+    // Characters the firmware acts on as they arrive, in its comments.
+    {"grbl", "M0 (Fr\xC3\xA4ser? \xC3\x84)", "M0 (Fr\xC3\xA4ser   )"},
+    {"grbl", "M6 (new bit!)", "M0 ;M6 (new bit )"},
+    {"marlin", "M0 (Fr\xC3\xA4ser? \xC3\x84)", "M0 ;(Fr\xC3\xA4ser? \xC3\x84)"},
 };
 
 void PrintTo(const WrittenCase& c, std::ostream* out) { *out << c.profile << ": \"" << c.line << "\""; }
@@ -74,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, WrittenLine, ::testing::ValuesIn(written_cases),
 
 // The lines a user may type, for every profile.
 const std::vector<std::string> typed = {factory, "", "M0 (TOOL CHANGE)", "M6 T2", "T2 M6", "M1", "m0 change bit",
+                                        "M0 (Achtung! \xC3\x84nderung?)", "M0 \xC3\xA0 ~",
                                         "PAUSE", "pause", "M600", "M226", "M0 Change the tool", "Change the bit",
                                         "M0 ; a comment", "(Tool change) M0", "G4 P1 M0", "M0 M0", "M0 (a (b) c)",
                                         "#1 = 2", "M2", "   "};

@@ -4,6 +4,7 @@
 // run's entries end with the fitting and the check.
 #include "gcode/job_reader.h"
 #include "gcode/machine_check.h"
+#include "gcode/machine_rules.h"
 #include "gcode/recording_sink.h"
 #include "processing/machine_run.h"
 #include "processing/processing_run.h"
@@ -284,6 +285,36 @@ TEST_F(MachineRun, SeparateModeFitsAndChecksEachFile)
     for (const char* name : {"sign.gcode", "sign_v.gcode", "sign_c.gcode"}) {
         const std::string text = read_output(path(name));
         EXPECT_EQ(text.substr(text.size() - 6), "M5\nM2\n") << name;
+    }
+}
+
+// START, END, F-Engrave's own comments, the tool-change line and the file
+// names in the marker lines: once fitted, nothing the firmware acts on as it
+// arrives is left, and the file passes the check.
+TEST_F(MachineRun, NothingTheFirmwareActsOnIsLeftInTheJoinedFile)
+{
+    for (const char* id : {"grbl", "grblhal", "fluidnc", "smoothieware"}) {
+        const gcode::MachineProfile& p = profile(id);
+        RunSnapshot run = job_for(p, mm_piece(0), "(Characters not found in font file:(\xE2\x82\xAC,\xC3\x84))\n" + mm_piece(20),
+                                  mm_piece(40));
+        write_file(path("c!.ngc"), testing::read_file(path("sign_c.ngc")));
+        run.clean = path("c!.ngc");
+        write_file(path("s.ngc"), "(\xC3\x84nderung: Fr\xC3\xA4ser wechseln!)\nG21\n");
+        write_file(path("e.ngc"), "(Fertig? \xC3\xA0 bient\xC3\xB4t ~)\nM30\n");
+        run.start = path("s.ngc");
+        run.end = path("e.ngc");
+        run.toolchange = "M0 (Fr\xC3\xA4ser? \xC2\xA1" "Achtung!)";
+        run.body.touch_plate = 20;
+        start(run);
+        const std::string text = read_output(output(p));
+        std::size_t size = 0;
+        EXPECT_EQ(gcode::find_realtime_character(*p.realtime, text, size), std::string::npos)
+            << id << ": " << text.substr(gcode::find_realtime_character(*p.realtime, text, size), 20);
+        EXPECT_EQ(entries.back(), "Machine check (" + std::string(p.name) + "): no problems found\n") << id;
+        EXPECT_NE(std::find_if(entries.begin(), entries.end(),
+                               [](const std::string& e) { return e.find(" acts on even there") != std::string::npos; }),
+                  entries.end())
+            << id;
     }
 }
 
