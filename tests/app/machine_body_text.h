@@ -23,6 +23,13 @@ inline char* toString(const MachineBody& body)
             text += " " + millimetre_text(acceleration);
         text += ", junction deviation " + millimetre_text(m.junction_deviation) + ", arc tolerance " +
                 millimetre_text(m.arc_tolerance);
+        if (m.steps_per_mm) {
+            text += ", steps per mm";
+            for (double steps : *m.steps_per_mm)
+                text += " " + millimetre_text(steps);
+        }
+        if (m.idle_delay_ms)
+            text += ", idle delay " + std::to_string(*m.idle_delay_ms) + " ms";
     } else {
         text += ", no motion settings";
     }
