@@ -111,15 +111,19 @@ void MachineProfileDialogTest::lists_none_and_each_profile_with_what_it_sets()
     const QListWidget* list = list_of(&dialog);
     const auto profiles = gcode::machine_profiles();
     QCOMPARE(list->count(), static_cast<int>(profiles.size()) + 1);
-    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("None \u2014 ")));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("None"));
+    auto* details = child<QLabel>(dialog, "profile_details");
+    QVERIFY(details->text().startsWith("As without a profile"));
     for (std::size_t i = 0; i < profiles.size(); ++i) {
-        const QString line = list->item(static_cast<int>(i) + 1)->text();
-        QVERIFY2(line.startsWith(QString::fromUtf8(profiles[i].name.data(), profiles[i].name.size()) +
-                                     QStringLiteral(" \u2014 ")),
-                 qPrintable(line));
-        QVERIFY2(line.contains(QString::fromUtf8(profiles[i].extension.data(), profiles[i].extension.size())),
-                 qPrintable(line));
-        QVERIFY(!line.contains(u'\n'));
+        // The name alone in the list; beside it, what the chosen one sets.
+        QCOMPARE(list->item(static_cast<int>(i) + 1)->text(),
+                 QString::fromUtf8(profiles[i].name.data(), profiles[i].name.size()));
+        list_of(&dialog)->setCurrentRow(static_cast<int>(i) + 1);
+        const QString shown = details->text();
+        QVERIFY2(shown.startsWith(QString::fromUtf8(profiles[i].summary.data(), profiles[i].summary.size())),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains("Extension: " + QString::fromUtf8(profiles[i].extension.data(), profiles[i].extension.size())),
+                 qPrintable(shown));
     }
 }
 
@@ -240,7 +244,7 @@ void MachineProfileDialogTest::touch_plate_open_only_where_the_firmware_probes()
     QLineEdit* plate = field(&dialog, "touch_plate");
     const auto* note = child<QLabel>(dialog, "touch_plate_note");
     for (qsizetype i = 0; i < picks.size(); ++i) {
-        const QList<QListWidgetItem*> rows = list->findItems(picks[i] + QStringLiteral(" \u2014"), Qt::MatchStartsWith);
+        const QList<QListWidgetItem*> rows = list->findItems(picks[i], Qt::MatchExactly);
         QCOMPARE(rows.size(), 1);
         list->setCurrentItem(rows.front());
         QCOMPARE(plate->isEnabled(), tooltips[i].isEmpty());

@@ -21,20 +21,32 @@ QString text_of(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The list's rows: None first, then the profiles in the table's order; each
-// row keeps its profile's index (-1 for None).
+const QString none_details = QStringLiteral("As without a profile: nothing fitted, nothing checked.");
+
+// The list's rows: None first, then the profiles in the table's order, each
+// by its name alone; a row keeps its profile's index (-1 for None).
 void add_rows(QListWidget& list)
 {
-    auto* none = new QListWidgetItem(QStringLiteral("None \u2014 as without a profile: nothing fitted, nothing checked"), &list);
+    auto* none = new QListWidgetItem(text_of(gcode::no_machine_name), &list);
     none->setData(Qt::UserRole, -1);
+    none->setToolTip(none_details);
     const auto profiles = gcode::machine_profiles();
     for (std::size_t i = 0; i < profiles.size(); ++i) {
-        auto* row = new QListWidgetItem(text_of(profiles[i].name) + QStringLiteral(" \u2014 ") + text_of(profiles[i].summary), &list);
+        auto* row = new QListWidgetItem(text_of(profiles[i].name), &list);
         row->setData(Qt::UserRole, static_cast<int>(i));
-        row->setToolTip(QStringLiteral("Extension %1, comment character %2, tool change %3, waits with %4")
-                            .arg(text_of(profiles[i].extension), text_of(profiles[i].commentchar),
-                                 text_of(profiles[i].toolchange), text_of(profiles[i].wait)));
+        row->setToolTip(text_of(profiles[i].summary));
     }
+}
+
+// Beside the list: what the chosen profile sets and fits.
+QString details_of(const gcode::MachineProfile* profile)
+{
+    if (!profile)
+        return none_details;
+    return text_of(profile->summary) +
+           QStringLiteral("\n\nExtension: %1\nComment character: %2\nTool change: %3\nWaits for the moves with: %4")
+               .arg(text_of(profile->extension), text_of(profile->commentchar), text_of(profile->toolchange),
+                    text_of(profile->wait));
 }
 
 int row_of(const gcode::MachineProfile* profile)
@@ -85,7 +97,15 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     add_rows(*list_);
     list_->setCurrentRow(row_of(current));
     toolchange_->set_profile(current);
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { toolchange_->set_profile(chosen()); });
+    auto* details = new QLabel(details_of(current), this);
+    details->setObjectName(QStringLiteral("profile_details"));
+    details->setTextFormat(Qt::PlainText);
+    details->setWordWrap(true);
+    details->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    connect(list_, &QListWidget::currentRowChanged, this, [this, details] {
+        toolchange_->set_profile(chosen());
+        details->setText(details_of(chosen()));
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -95,7 +115,11 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     body_parts->addWidget(motion_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
-    layout->addWidget(list_, 1);
+    auto* choice = new QHBoxLayout;
+    list_->setMaximumWidth(list_->fontMetrics().horizontalAdvance(QStringLiteral("RepRapFirmware")) * 2);
+    choice->addWidget(list_, 0);
+    choice->addWidget(details, 1);
+    layout->addLayout(choice, 1);
     layout->addLayout(body_parts);
     layout->addWidget(problems_);
     layout->addWidget(buttons);
