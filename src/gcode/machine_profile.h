@@ -42,6 +42,9 @@ struct RealtimeSet {
     // over 0x7F outside a well-formed character is then judged by `bytes`.
     std::span<const CharRange> characters = {};
     bool decodes_utf8 = false;
+    // The bytes that may be, or begin, such a character: `bytes` and every
+    // byte over 0x7F. A scan passes over the others with one look-up each.
+    std::array<bool, 256> candidates{};
 };
 
 constexpr RealtimeSet realtime_set(std::span<const CharRange> bytes, std::span<const CharRange> characters = {})
@@ -52,6 +55,8 @@ constexpr RealtimeSet realtime_set(std::span<const CharRange> bytes, std::span<c
             set.bytes[b] = true;
     set.characters = characters;
     set.decodes_utf8 = !characters.empty();
+    for (std::size_t b = 0; b < 256; ++b)
+        set.candidates[b] = set.bytes[b] || b >= 0x80;
     return set;
 }
 

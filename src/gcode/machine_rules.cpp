@@ -180,14 +180,29 @@ bool in_ranges(std::span<const CharRange> ranges, std::uint32_t c)
 // "'!'", "\x18", or a character of several bytes as it is with its bytes: "'Ä' (\xC3\x84)".
 std::string shown_character(std::string_view character)
 {
+    const auto first = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1 && (first < 0x20 || first >= 0x7f))
+        return shown_byte(character[0]);
+    std::string shown(1, '\'');
+    shown += character;
+    shown += '\'';
     if (character.size() == 1)
-        return static_cast<unsigned char>(character[0]) >= 0x20 && static_cast<unsigned char>(character[0]) < 0x7f
-                   ? "'" + std::string(character) + "'"
-                   : shown_byte(character[0]);
-    std::string bytes;
+        return shown;
+    shown += " (";
     for (const char c : character)
-        bytes += shown_byte(c);
-    return "'" + std::string(character) + "' (" + bytes + ")";
+        shown += shown_byte(c);
+    shown += ')';
+    return shown;
+}
+
+// Whether a lexed line may hold a real-time character at all: in code the
+// lexer reads nothing but letters, numbers and blanks, so only comments,
+// lines it can't read and what it passes over unread (bracketed expressions,
+// parameter names, O-word and % lines) may. Most lines are none of these.
+bool may_hold_realtime(const Block& b)
+{
+    return !b.comments.empty() || !b.error.empty() || b.o_word || b.percent || !b.assignments.empty() ||
+           std::any_of(b.words.begin(), b.words.end(), [](const Word& w) { return w.computed; });
 }
 
 bool has_motion_word(const Block& b)
@@ -357,8 +372,7 @@ std::size_t realtime_character(const RealtimeSet& set, std::string_view text, st
 std::size_t find_realtime_character(const RealtimeSet& set, std::string_view text, std::size_t& size)
 {
     for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x80 && !set.bytes[byte]) {
+        if (!set.candidates[static_cast<unsigned char>(text[at])]) {
             ++at;
             continue;
         }
@@ -432,6 +446,8 @@ void apply_line_rules(const MachineProfile& profile, std::string_view line, cons
     // The rules stand in the order the firmware meets the faults; the first
     // that applies is what happens to the line.
     for (const Rule& rule : profile.rules) {
+        if (rule.kind == RuleKind::realtime_bytes && !may_hold_realtime(block))
+            continue;  // most lines: no call, no string
         std::string problem = rule_problem(rule, profile, line, block, state);
         if (!problem.empty()) {
             found.push_back(std::move(problem));

@@ -73,8 +73,9 @@ std::size_t realtime_character(const RealtimeSet& set, std::string_view text, st
 // or std::string_view::npos; `size` is set to its bytes.
 std::size_t find_realtime_character(const RealtimeSet& set, std::string_view text, std::size_t& size);
 
-// Whether a byte may be, or begin, such a character: lines without one are
-// passed over at the cost of a table look-up a byte.
+// Whether a byte may be, or begin, such a character on its own: where the
+// firmware reads bytes, a byte of `bytes`; where it decodes UTF-8, any byte
+// over 0x7F too.
 inline bool may_act(const RealtimeSet& set, unsigned char byte)
 {
     return set.bytes[byte] || (set.decodes_utf8 && byte >= 0x80);

@@ -10,6 +10,7 @@ class Assignments : public LineRewrite {
 public:
     explicit Assignments(FitCounts& counts) : counts_(counts) {}
     unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return holds_values; }
 
     bool fit(FittedLine& line) override
     {

@@ -19,7 +19,13 @@ std::string grouped(std::uint64_t n)
     return digits;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text)
+{
+    std::string out(1, '"');
+    out += text;
+    out += '"';
+    return out;
+}
 
 std::string toolchange_entry(std::string_view profile_name, const ToolchangeFit& t)
 {

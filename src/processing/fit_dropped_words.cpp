@@ -29,6 +29,7 @@ public:
     {
     }
     unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return holds_codes; }
 
     bool fit(FittedLine& line) override
     {
@@ -53,7 +54,9 @@ public:
         std::sort(gone_.begin(), gone_.end(), [](const Word* a, const Word* b) { return a->begin < b->begin; });
         std::string removed;
         for (const Word* w : gone_) {
-            removed += (removed.empty() ? "" : " ") + std::string(line.text().substr(w->begin, w->end - w->begin));
+            if (!removed.empty())
+                removed += ' ';
+            removed += line.text().substr(w->begin, w->end - w->begin);
             line.remove(w->begin, w->end);
         }
         count(removed);

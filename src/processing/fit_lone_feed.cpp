@@ -15,6 +15,7 @@ class LoneFeed : public LineRewrite {
 public:
     explicit LoneFeed(FitCounts& counts) : counts_(counts) {}
     unsigned hooks() const noexcept override { return fits | follows; }
+    unsigned needs() const noexcept override { return holds_one_word; }
 
     bool fit(FittedLine& line) override
     {

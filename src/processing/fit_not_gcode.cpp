@@ -10,6 +10,7 @@ class NotGcode : public LineRewrite {
 public:
     explicit NotGcode(FitCounts& counts) : counts_(counts) {}
     unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return holds_error; }
 
     bool fit(FittedLine& line) override
     {

@@ -1,8 +1,8 @@
 // Words given as parameters or expressions ("Z#1", "X[#1*2]") written as
 // their values, for firmware without parameters. The values come from the
 // reader's interpreter, which reads the assignments as the machine would;
-// they are written with as many decimals as the file writes elsewhere, or
-// in millimetres where the job is converted from inches.
+// they are written with as many decimals as the file writes elsewhere (the
+// chain's FileModes), or in millimetres where the job is converted from inches.
 #include "processing/line_rewrite.h"
 
 #include "gcode/expression.h"
@@ -41,8 +41,12 @@ std::string number_text(double value, int decimals)
 
 class ParameterValues : public LineRewrite {
 public:
-    ParameterValues(FitCounts& counts, InchToMm* units) : counts_(counts), units_(units) {}
-    unsigned hooks() const noexcept override { return fits | follows; }
+    ParameterValues(FitCounts& counts, InchToMm* units, const FileModes& modes)
+        : counts_(counts), units_(units), modes_(modes)
+    {
+    }
+    unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return holds_values; }
 
     bool fit(FittedLine& line) override
     {
@@ -56,8 +60,10 @@ public:
                 continue;  // the reader skips the line too; the check reports it
             std::string text = units_ ? units_->word_text(w, value) : std::string();
             line.converted_units = line.converted_units || !text.empty();
-            if (text.empty())
-                text = std::string(1, w.letter) + number_text(value, decimals_);
+            if (text.empty()) {
+                text.assign(1, w.letter);
+                text += number_text(value, modes_.decimals);
+            }
             line.replace(w.begin, w.end, std::move(text));
             ++counts_.values;
         }
@@ -67,39 +73,21 @@ public:
         return false;
     }
 
-    // How many decimals the file writes: the most of any number so far.
-    void follow(const gcode::Block& b) override
-    {
-        if (!b.error.empty())
-            return;
-        for (const gcode::Word& w : b.words) {
-            if (!w.computed)
-                decimals_ = std::max<int>(decimals_, w.decimals);
-        }
-        for (const gcode::Assignment& a : b.assignments) {
-            double value = 0;
-            std::int8_t decimals = -1;
-            const std::string_view literal(b.code.data() + a.value_begin, a.value_end - a.value_begin);
-            if (gcode::parse_number(literal, value, decimals))
-                decimals_ = std::max<int>(decimals_, decimals);
-        }
-    }
-
 private:
     FitCounts& counts_;
     InchToMm* units_;
+    const FileModes& modes_;
     NoMoves no_moves_;
     gcode::Warnings warnings_;
     gcode::Interpreter interpreter_{no_moves_, warnings_};
     std::string error_;
-    int decimals_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units)
+std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units, const FileModes& modes)
 {
-    return std::make_unique<ParameterValues>(counts, units);
+    return std::make_unique<ParameterValues>(counts, units, modes);
 }
 
 }  // namespace ketrun

@@ -14,6 +14,7 @@ class ProgramEnds : public LineRewrite {
 public:
     explicit ProgramEnds(FitCounts& counts) : counts_(counts) {}
     unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return before_last_piece; }
 
     bool fit(FittedLine& line) override
     {

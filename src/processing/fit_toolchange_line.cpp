@@ -72,8 +72,11 @@ bool passes(const gcode::MachineProfile& profile, std::string_view line, const g
 std::string pause_with_comment(const gcode::MachineProfile& profile, std::string_view pause, std::string_view rest)
 {
     std::string written(pause);
-    if (!rest.empty())
-        written += " " + std::string(profile.commentchar) + std::string(rest);
+    if (!rest.empty()) {
+        written += ' ';
+        written += profile.commentchar;
+        written += rest;
+    }
     return written;
 }
 

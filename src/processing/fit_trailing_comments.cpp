@@ -12,6 +12,7 @@ class TrailingComments : public LineRewrite {
 public:
     TrailingComments(std::string_view commentchar, FitCounts& counts) : commentchar_(commentchar), counts_(counts) {}
     unsigned hooks() const noexcept override { return fits; }
+    unsigned needs() const noexcept override { return holds_comment; }
 
     bool fit(FittedLine& line) override
     {

@@ -17,20 +17,6 @@ std::size_t count_blanks(std::string_view text, std::size_t at)
 
 }  // namespace
 
-void FittedLine::start(std::string_view text, const gcode::Block& block, std::string_view slot, std::uint64_t number,
-                       bool last_piece)
-{
-    text_ = text;
-    block_ = &block;
-    slot_ = slot;
-    number_ = number;
-    last_piece_ = last_piece;
-    commented_ = false;
-    converted_units = false;
-    edits_.clear();
-    removals_.clear();
-}
-
 void FittedLine::replace(std::size_t begin, std::size_t end, std::string text)
 {
     edits_.push_back({begin, end, std::move(text)});
@@ -42,7 +28,7 @@ bool FittedLine::make_comment()
     return true;
 }
 
-bool FittedLine::apply(std::string& out)
+bool FittedLine::apply_changes(std::string& out)
 {
     if (commented_) {
         out.assign(comment_);

@@ -20,7 +20,18 @@ public:
 
     // Starts the line `text`, lexed into `block`, line `number` of `slot`.
     void start(std::string_view text, const gcode::Block& block, std::string_view slot, std::uint64_t number,
-               bool last_piece);
+               bool last_piece)
+    {
+        text_ = text;
+        block_ = &block;
+        slot_ = slot;
+        number_ = number;
+        last_piece_ = last_piece;
+        commented_ = false;
+        converted_units = false;
+        edits_.clear();
+        removals_.clear();
+    }
 
     std::string_view text() const noexcept { return text_; }
     const gcode::Block& block() const noexcept { return *block_; }
@@ -42,10 +53,17 @@ public:
     // A rewrite wrote a value of the line in millimetres (in an inch job).
     bool converted_units = false;
 
-    // The line as the rewrites leave it; false when they changed nothing.
-    bool apply(std::string& out);
+    // The line as the rewrites leave it; false when they changed nothing
+    // (most lines: that is found here, without a call).
+    bool apply(std::string& out)
+    {
+        if (!commented_ && edits_.empty() && removals_.empty())
+            return false;
+        return apply_changes(out);
+    }
 
 private:
+    bool apply_changes(std::string& out);
     void merge_removals();
 
     std::string comment_;

@@ -16,6 +16,25 @@ namespace ketrun {
 
 class InchToMm;
 
+// What the lines read so far leave in force, as the chain follows them: the
+// units, and the most decimals a number of the file was written with.
+struct FileModes {
+    bool inch = false;
+    int decimals = 0;
+};
+
+// What a lexed line holds, found once a line by the chain, so that it calls
+// fit() only where the rewrite may find something.
+enum LineHolds : unsigned {
+    holds_error = 1u << 0,          // something the lexer can't read
+    holds_values = 1u << 1,         // a parameter or expression, or an assignment
+    holds_codes = 1u << 2,          // a G or M word
+    holds_comment = 1u << 3,
+    holds_one_word = 1u << 4,
+    before_last_piece = 1u << 5,    // the piece isn't the last
+    every_line = 1u << 31,
+};
+
 class LineRewrite {
 public:
     // Which of the calls below the rewrite takes, so that the chain calls
@@ -24,6 +43,8 @@ public:
 
     virtual ~LineRewrite() = default;
     virtual unsigned hooks() const noexcept = 0;
+    // The lines fit() looks at: those that hold any of these (LineHolds).
+    virtual unsigned needs() const noexcept { return every_line; }
 
     // Before any rewrite fits the line: reads what the line sets for its own words.
     virtual void begin(const gcode::Block&) {}
@@ -42,7 +63,7 @@ public:
 // The rewrites, each counting what it did in `counts`.
 std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts);
-std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units);
+std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units, const FileModes& modes);
 std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_dropped_words(const gcode::MachineProfile& profile, FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_trailing_comments(const gcode::MachineProfile& profile, FitCounts& counts);

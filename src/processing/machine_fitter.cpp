@@ -14,7 +14,7 @@ using gcode::Fit;
 
 // The chain: the profile's rewrites in its order, run on each line, and
 // what the fitting carries from line to line and piece to piece.
-class MachineFitter::Chain : public LineFitting {
+class MachineFitter::Chain {
 public:
     Chain(const gcode::MachineProfile& profile, std::string_view commentchar)
         : commentchar_(commentchar), line_(std::string(commentchar.empty() ? profile.commentchar : commentchar)),
@@ -27,7 +27,7 @@ public:
             switch (fit) {
             case Fit::not_gcode: add(fit_not_gcode(counts_)); break;
             case Fit::program_ends: add(fit_program_ends(counts_)); break;
-            case Fit::parameter_values: add(fit_parameter_values(counts_, unit_reader)); break;
+            case Fit::parameter_values: add(fit_parameter_values(counts_, unit_reader, modes_)); break;
             case Fit::assignments: add(fit_assignments(counts_)); break;
             case Fit::drop_words: add(fit_dropped_words(profile, counts_)); break;
             case Fit::trailing_comments: add(fit_trailing_comments(profile, counts_)); break;
@@ -45,10 +45,10 @@ public:
         number_ = 0;
     }
 
-    bool inch() const noexcept { return inch_ && !converts_units_; }
+    bool inch() const noexcept { return modes_.inch && !converts_units_; }
     const FitCounts& counts() const noexcept { return counts_; }
 
-    bool fit_line(std::string_view text) override
+    bool fit_line(std::string_view text)
     {
         ++number_;
         lexed_ = false;
@@ -65,24 +65,25 @@ public:
         line_.start(text, block_, slot_, number_, last_piece_);
         for (LineRewrite* r : beginners_)
             r->begin(block_);
-        for (LineRewrite* r : fitters_) {
-            if (r->fit(line_))
+        const unsigned holds = what_it_holds();
+        for (const Fitter& f : fitters_) {
+            if ((f.needs & holds) && f.rewrite->fit(line_))
                 break;
         }
         const bool changed = line_.apply(fitted_);
         for (LineRewrite* r : followers_)
             r->follow(block_);
-        follow_units();
-        const bool comment = line_.commented() || !block_.comments.empty() || !block_.error.empty();
+        follow_modes();
+        const bool comment = line_.commented() || (holds & (holds_comment | holds_error));
         return comment ? write(text, changed) : changed;
     }
 
-    const std::string& fitted() const override { return fitted_; }
-    gcode::Block* lexed() override { return lexed_ ? &block_ : nullptr; }
+    const std::string& fitted() const { return fitted_; }
+    gcode::Block* lexed() { return lexed_ ? &block_ : nullptr; }
 
     // A line longer than the reader takes: the comment rule only, and the
     // rewrites of what is written where it is a comment line.
-    std::string_view long_part(std::string_view part, bool first) override
+    std::string_view long_part(std::string_view part, bool first)
     {
         if (first)
             long_comment_line_ = !part.empty() && part.front() == '(';
@@ -95,7 +96,7 @@ public:
         fitted_ = commented(part);
         return fitted_;
     }
-    void long_end() override { ++number_; }
+    void long_end() { ++number_; }
 
 private:
     void add(std::unique_ptr<LineRewrite> rewrite)
@@ -108,10 +109,23 @@ private:
                 list.push_back(rewrite.get());
         };
         hook(LineRewrite::begins, beginners_);
-        hook(LineRewrite::fits, fitters_);
+        if (hooks & LineRewrite::fits)
+            fitters_.push_back({rewrite.get(), rewrite->needs()});
         hook(LineRewrite::follows, followers_);
         hook(LineRewrite::writes, writers_);
         chain_.push_back(std::move(rewrite));
+    }
+
+    // What the line just lexed holds (LineHolds).
+    unsigned what_it_holds() const
+    {
+        const auto when = [](bool condition, LineHolds what) { return condition ? unsigned{what} : 0u; };
+        unsigned holds = every_line | when(!last_piece_, before_last_piece) | when(!block_.error.empty(), holds_error) |
+                         when(!block_.assignments.empty(), holds_values) |
+                         when(!block_.comments.empty(), holds_comment) | when(block_.words.size() == 1, holds_one_word);
+        for (const gcode::Word& w : block_.words)
+            holds |= when(w.computed, holds_values) | when(w.letter == 'G' || w.letter == 'M', holds_codes);
+        return holds;
     }
 
     // The rewrites of a line as it will be written, where it holds a comment.
@@ -142,18 +156,31 @@ private:
         return out;
     }
 
-    // The units in force after the copy so far: G20 or G21 read last.
-    void follow_units()
+    // The modes in force after the copy so far: G20 or G21 read last, and the
+    // most decimals of a number (of words and of assignments' values).
+    void follow_modes()
     {
         if (!block_.error.empty())
             return;
+        int decimals = modes_.decimals;
         for (const gcode::Word& w : block_.words) {
-            if (w.letter == 'G' && !w.computed) {
+            if (w.computed)
+                continue;
+            decimals = std::max<int>(decimals, w.decimals);
+            if (w.letter == 'G') {
                 const int code = gcode::code_of_word(w.value);
                 if (code == 200 || code == 210)
-                    inch_ = code == 200;
+                    modes_.inch = code == 200;
             }
         }
+        for (const gcode::Assignment& a : block_.assignments) {
+            double value = 0;
+            std::int8_t literal_decimals = -1;
+            const std::string_view literal(block_.code.data() + a.value_begin, a.value_end - a.value_begin);
+            if (gcode::parse_number(literal, value, literal_decimals))
+                decimals = std::max<int>(decimals, literal_decimals);
+        }
+        modes_.decimals = decimals;
     }
 
     std::string commentchar_;
@@ -161,7 +188,12 @@ private:
     bool converts_units_;
     FitCounts counts_;
     std::vector<std::unique_ptr<LineRewrite>> chain_;
-    std::vector<LineRewrite*> beginners_, fitters_, followers_, writers_;
+    struct Fitter {
+        LineRewrite* rewrite;
+        unsigned needs;
+    };
+    std::vector<LineRewrite*> beginners_, followers_, writers_;
+    std::vector<Fitter> fitters_;
     gcode::Block block_;
     bool lexed_ = false;  // block_ holds the line last fitted
     std::string fitted_, written_;
@@ -169,11 +201,15 @@ private:
     bool last_piece_ = true;
     std::uint64_t number_ = 0;
     bool long_comment_line_ = false;
-    bool inch_ = false;
+    FileModes modes_;
+};
+
+struct MachineFitter::Copy : FittedCopy<Chain> {
+    using FittedCopy<Chain>::FittedCopy;
 };
 
 MachineFitter::MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar)
-    : chain_(std::make_unique<Chain>(profile, commentchar)), copy_(std::make_unique<FittedCopy>(*chain_))
+    : chain_(std::make_unique<Chain>(profile, commentchar)), copy_(std::make_unique<Copy>(*chain_))
 {
 }
 

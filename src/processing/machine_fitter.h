@@ -16,8 +16,6 @@
 
 namespace ketrun {
 
-class FittedCopy;
-
 // Fits the pieces of one output, in the order the output holds them: modes
 // and parameters carry over from piece to piece as the machine reads them.
 class MachineFitter {
@@ -48,8 +46,9 @@ public:
 
 private:
     class Chain;
+    struct Copy;
     std::unique_ptr<Chain> chain_;
-    std::unique_ptr<FittedCopy> copy_;
+    std::unique_ptr<Copy> copy_;
 };
 
 }  // namespace ketrun
