@@ -101,9 +101,9 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
         entries.push_back(head + "gave the motion code in force to " +
                           plural(c.lone_feeds, "line with only a feed rate", "lines with only a feed rate") + "\n");
     if (c.realtime)
-        entries.push_back(head + "replaced " +
+        entries.push_back(head + "blanked out " +
                           plural(c.realtime, "character in a comment", "characters in comments") + " that " +
-                          std::string(profile_name) + " acts on even there with a blank\n");
+                          std::string(profile_name) + " acts on even there\n");
     if (c.toolchange)
         entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;

@@ -94,7 +94,7 @@ const std::vector<MachineCliCase> cases = {
      "File updates started....\nProcessing the MAIN file....\nNo V-CLEAN file to process...\n"
      "No CLEAN file to process...\nNo START file to process...\nNo END file to process...\nFile m.gcode written\n"
      ".... Files completed....\n"
-     "Fitted for Grbl 1.1: replaced 2 characters in comments that Grbl 1.1 acts on even there with a blank\n"
+     "Fitted for Grbl 1.1: blanked out 2 characters in comments that Grbl 1.1 acts on even there\n"
      "Machine check (Grbl 1.1): no problems found\n",
      ""},
     {"check_without_problems", {{"good.gcode", "G0 X1\n"}}, {"--check", "--machine", "grbl", "good.gcode"}, 0, "", ""},

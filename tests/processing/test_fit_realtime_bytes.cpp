@@ -74,9 +74,9 @@ TEST_P(RealtimeCharacter, InACommentIsABlankWhereTheFirmwareActsOnIt)
         const RewriteCase fitted{"", input,
                                  "(tool " + blank + " here)\nG0 X1 (" + blank + ")\nG1 X2 F10 ;" + blank + "\n",
                                  acting ? std::vector<std::string>{"Fitted for " + std::string(base.name) +
-                                                                   ": replaced 3 characters in comments that " +
+                                                                   ": blanked out 3 characters in comments that " +
                                                                    std::string(base.name) +
-                                                                   " acts on even there with a blank\n"}
+                                                                   " acts on even there\n"}
                                         : std::vector<std::string>{}};
         SCOPED_TRACE(base.name);
         expect_rewrite(only(base, gcode::Fit::realtime_bytes), fitted, "");
