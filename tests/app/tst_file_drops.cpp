@@ -190,8 +190,10 @@ void FileDropsTest::what_is_no_local_file_is_ignored()
     QFETCH(QString, main);
     folder_->make_file("jobs/sign.ngc");
     QList<QUrl> dropped;
+    const QString in_folder = QStringLiteral("file://%1");  // in the table: the URL of a file in the working folder
     for (const QString& url : urls)
-        dropped << QUrl(url.contains(u"%1") ? url.arg(folder_->path()) : url);
+        dropped << (url.startsWith(in_folder) ? QUrl::fromLocalFile(folder_->path() + url.mid(in_folder.size()))
+                                              : QUrl(url));
 
     QCOMPARE(drop_urls(child<QWidget>(*window_, "vclean_file"), dropped), accepted);
 

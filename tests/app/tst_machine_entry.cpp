@@ -143,7 +143,7 @@ void MachineEntryTest::none_at_start_up_and_no_machine_section_written()
 {
     start();
     QCOMPARE(status(), QString());
-    QCOMPARE(window_->size(), QSize(1250, 540));
+    QCOMPARE(window_->size(), window_->minimumSizeHint().expandedTo(QSize(1250, 540)));  // no status bar pushes it
     QVERIFY(entries(*window_).isEmpty());
     QVERIFY(!read_bytes(folder_->file("Ketrun.ini")).contains("Machine"));
 }

@@ -213,7 +213,7 @@ void StartButtonTest::failing_run_shows_the_error_and_keeps_entries()
     StderrCapture errors(folder_->file("stderr.txt"));
     child<QAbstractButton>(*window_, "startb")->click();
 
-    QCOMPARE(errors.text(), expected.toLocal8Bit() + '\n');
+    QCOMPARE(errors.text(), native(expected.toLocal8Bit() + '\n'));  // stderr is a text stream
     QCOMPARE(error_message(), expected);
     QCOMPARE(entries(*window_).mid(before_run), logged);
     QVERIFY(!QFile::exists(folder_->file("jobs/m.gcode")));

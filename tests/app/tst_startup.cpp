@@ -91,7 +91,9 @@ void StartupTest::first_start_creates_settings_file()
     QCOMPARE(read_bytes("Ketrun.ini"), native(factory_file));
     QVERIFY(window_->isVisible());
     QCOMPARE(window_->windowTitle(), QStringLiteral("Ketrun"));
-    QCOMPARE(window_->size(), QSize(1250, 540));
+    // 1250 × 540, unless the fonts are so wide that the rows need more (Wine's, for one).
+    QCOMPARE(window_->size(), window_->minimumSizeHint().expandedTo(QSize(1250, 540)));
+    QVERIFY(window_->minimumSizeHint().height() <= 540);
     compare_settings_shown("gcode", ";", "M0 ==== TOOL CHANGE ====", true);
     for (const auto& [display, placeholder] : placeholders)
         QCOMPARE(child<QLabel>(*window_, display)->text(), QString::fromLatin1(placeholder));
