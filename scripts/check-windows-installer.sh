@@ -22,7 +22,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${JOBS:-$(nproc)}"
-work="" xvfb_pid="" wm_pid="" window="" failed=""
+work="" xvfb_pid="" wm_pid="" window="" still_image="" failed=""
 deadline=60 # seconds; only there to catch a hang
 
 fail() {
@@ -66,12 +66,9 @@ wait_until() {
 check_tools() {
   local pair
   for pair in wine:wine wineserver:wine64 wineboot:wine Xvfb:xvfb openbox:openbox xdotool:xdotool \
-    wmctrl:wmctrl perl:perl; do
+    wmctrl:wmctrl import:imagemagick perl:perl; do
     command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (Debian package ${pair#*:})"
   done
-  if [ -n "${KETRUN_WINDOWS_SCREENSHOT:-}" ]; then
-    command -v import >/dev/null || fail "import is missing (Debian package imagemagick)"
-  fi
 }
 
 # --- Wine -------------------------------------------------------------------
@@ -145,12 +142,11 @@ unix_path() {
 # Every value under the keys and their subkeys, one KEY|NAME|TYPE|DATA line
 # each (KEY as HKEY_CURRENT_USER\...). Missing keys give no lines.
 registry() {
-  local key command=""
+  local key
   for key in "$@"; do
-    command+="reg query $key /s & "
-  done
-  # reg fails on a missing key, which is an answer here, not an error.
-  { wine_run wine cmd /c "${command% & }" || true; } | tr -d '\r' |
+    # reg fails on a missing key, which is an answer here, not an error.
+    wine_run wine reg query "$key" /s || true
+  done | tr -d '\r' |
     awk '/^HKEY_/ { key = $0; next } /^    / { split(substr($0, 5), f, /    /); print key "|" f[1] "|" f[2] "|" f[3] }'
 }
 
@@ -162,8 +158,10 @@ registered_keys=("$uninstall_key" "$classes\\Applications\\ketrun.exe" "$classes
 # Another program's claim on .ngc files: the default program and a name in
 # "Open with". Ketrun must add itself beside them and leave them.
 seed_other_program() {
-  wine_run wine cmd /c "reg add $classes\\.ngc /ve /d OtherViewer.ngc /f & reg add $classes\\.ngc\\OpenWithProgids /v OtherViewer.ngc /f" \
-    >/dev/null || fail "could not register another program for .ngc: $(wine_errors)"
+  {
+    wine_run wine reg add "$classes\\.ngc" /ve /d OtherViewer.ngc /f >/dev/null &&
+      wine_run wine reg add "$classes\\.ngc\\OpenWithProgids" /v OtherViewer.ngc /f >/dev/null
+  } || fail "could not register another program for .ngc: $(wine_errors)"
 }
 other_program_lines() {
   printf '%s\n' "$classes\\.ngc|(Default)|REG_SZ|OtherViewer.ngc" "$classes\\.ngc\\OpenWithProgids|OtherViewer.ngc|REG_SZ|"
@@ -171,14 +169,16 @@ other_program_lines() {
 
 # --- the installed program ------------------------------------------------
 
-# Through cmd, as a person types it: /D= takes the rest of the line, spaces
-# and all, and must not arrive in quotes.
+# From a batch file, as an administrator deploys it: /D= takes the rest of
+# the line, spaces and all, and must not arrive in quotes, as Wine would pass
+# it. A batch file also waits for the installer to end.
 install_silently() {
   local setup
   setup="C:\\setup\\$(basename "$installer")"
   mkdir -p "$(unix_path 'C:\setup')"
   cp "$installer" "$(unix_path "$setup")"
-  wine_run wine cmd /c "$setup /S$(printf ' %s' "$@")" || fail "the silent install failed (status $?): $(wine_errors)"
+  printf '@%s /S%s\r\n@exit /b %%errorlevel%%\r\n' "$setup" "${1:+ $1}" >"$(unix_path 'C:\setup\install.bat')"
+  wine_run wine cmd /c 'C:\setup\install.bat' || fail "the silent install failed (status $?): $(wine_errors)"
 }
 
 # The registry as the installer must leave it for a program in $1.
@@ -205,7 +205,7 @@ expected_registry() {
 # Files, shortcut, registry and a program that runs, for an install in the
 # Windows folder $1.
 check_installed() {
-  local folder=$1 dir said registered missing size
+  local folder=$1 dir said registered missing extra size
   dir="$(unix_path "$folder")"
   [ "$(names_in "$dir")" = "LICENSE.txt ketrun-cli.exe ketrun.exe uninstall.exe" ] ||
     fail "the program folder $folder holds: $(names_in "$dir")"
@@ -216,7 +216,10 @@ check_installed() {
 
   registered="$(registry "${registered_keys[@]}")"
   missing="$(comm -23 <(expected_registry "$folder" | sort) <(sort <<<"$registered"))"
-  [ -z "$missing" ] || fail "registry entries missing or wrong after the install: $missing"
+  [ -z "$missing" ] || fail "registry entries missing or wrong after the install: $missing"$'\n'"registry: $registered"
+  # Nothing more under the file types: above all, no default program.
+  extra="$(comm -13 <(expected_registry "$folder" | sort) <(sort <<<"$registered") | grep -E '\\\.(ngc|nc|tap)(\\|\|)')" &&
+    fail "the install wrote more under the file types than Ketrun's name in Open with: $extra"
   size="$(key="$uninstall_key" awk -F'|' '$1 == ENVIRON["key"] && $2 == "EstimatedSize" { print $4 }' <<<"$registered")"
   if [ -z "$size" ] || [ "$((size))" -lt "$(($(stat -c %s "$dir/ketrun.exe") / 1024))" ]; then
     fail "the uninstall entry's EstimatedSize (${size:-none} KiB) is less than ketrun.exe alone"
@@ -256,6 +259,29 @@ find_window() {
 }
 window_gone() { ! xdotool search --onlyvisible --name '^Ketrun$' >/dev/null 2>&1; }
 
+type_in_window() {
+  xdotool "$@" 2>"$work/xdotool.log" || fail "xdotool $1 failed: $(tail -n 3 "$work/xdotool.log")"
+}
+
+# A digest of what the window shows.
+window_image() {
+  import -window "$window" "rgb:$work/window.rgb" 2>/dev/null && [ -s "$work/window.rgb" ] &&
+    md5sum <"$work/window.rgb" | cut -d ' ' -f 1
+}
+
+# The same picture twice, 0.3 s apart (kept in $still_image).
+window_still() {
+  local first second
+  first="$(window_image)" || return 1
+  sleep 0.3
+  second="$(window_image)" || return 1
+  [ "$second" = "$first" ] && still_image=$first
+}
+window_changed_from() {
+  local now
+  now="$(window_image)" && [ "$now" != "$1" ]
+}
+
 # Complete once its size holds still for half a second.
 file_complete() {
   local size
@@ -272,12 +298,18 @@ join_in_window() {
   job_dir="$(unix_path "$job")"
   wine_run wine start "$shortcut" "$job\\text.ngc" || fail "Wine could not start the shortcut: $(wine_errors)"
   wait_until "$deadline" find_window || fail "no Ketrun window appeared within $deadline s"
-  xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+f key --clearmodifiers ctrl+Return ||
-    fail "xdotool could not type in the window"
+  type_in_window windowactivate --sync "$window"
+  # Keys typed before Wine has given the window its focus are lost: type once
+  # the window has drawn itself active, and Start only after Ctrl+F showed.
+  wait_until "$deadline" window_still || fail "the Ketrun window kept changing for $deadline s"
+  type_in_window key --clearmodifiers ctrl+f
+  wait_until "$deadline" window_changed_from "$still_image" || fail "Ctrl+F changed nothing in the window"
+  wait_until "$deadline" window_still || fail "the Ketrun window kept changing for $deadline s after Ctrl+F"
+  type_in_window key --clearmodifiers ctrl+Return
   wait_until "$deadline" file_complete "$job_dir/text.gcode" ||
     fail "Ctrl+F and Ctrl+Return wrote no text.gcode within $deadline s"
   if [ -n "${KETRUN_WINDOWS_SCREENSHOT:-}" ]; then
-    sleep 1 # the message list's last entries drawn
+    wait_until "$deadline" window_still || fail "the Ketrun window kept changing for $deadline s after Start"
     import -window root "$KETRUN_WINDOWS_SCREENSHOT" || fail "import could not take the screenshot"
   fi
   wmctrl -i -c "$window" || fail "wmctrl could not close the window"
