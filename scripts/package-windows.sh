@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Ketrun's Windows installer on Linux: Qt for Windows (once a machine,
-# scripts/build-qt-windows.sh), ketrun.exe and ketrun-cli.exe cross-built in
-# Release into build-windows-release and stripped, then the installer with
-# NSIS (packaging/windows/ketrun.nsi).
+# Builds Ketrun's Windows installer on Linux: the Debian packages the build
+# needs (scripts/install-deps.sh installs those missing), Qt for Windows
+# (once a machine, scripts/build-qt-windows.sh), ketrun.exe and ketrun-cli.exe
+# cross-built in Release into build-windows-release and stripped, then the
+# installer with NSIS (packaging/windows/ketrun.nsi).
 #
 # Usage: scripts/package-windows.sh OUTDIR   writes OUTDIR/ketrun-setup-VERSION.exe and prints its path
 # Environment: JOBS (default nproc).
@@ -20,6 +21,7 @@ fail() {
 [ $# -eq 1 ] || fail "usage: scripts/package-windows.sh OUTDIR"
 mkdir -p "$1"
 outdir="$(cd "$1" && pwd)"
+bash "$root/scripts/install-deps.sh" >&2 || fail "could not install the packages the build needs"
 command -v makensis >/dev/null || fail "makensis is missing (Debian's nsis package)"
 
 # Qt's own toolchain file loads ours and lets find_package look in the Qt
