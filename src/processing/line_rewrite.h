@@ -28,7 +28,7 @@ struct FileModes {
 enum LineHolds : unsigned {
     holds_error = 1u << 0,          // something the lexer can't read
     holds_values = 1u << 1,         // a parameter or expression, or an assignment
-    holds_codes = 1u << 2,          // a G or M word
+    holds_codes = 1u << 2,          // a G or M code other than the moves G0 to G3
     holds_comment = 1u << 3,
     holds_one_word = 1u << 4,
     before_last_piece = 1u << 5,    // the piece isn't the last

@@ -123,8 +123,10 @@ private:
         unsigned holds = every_line | when(!last_piece_, before_last_piece) | when(!block_.error.empty(), holds_error) |
                          when(!block_.assignments.empty(), holds_values) |
                          when(!block_.comments.empty(), holds_comment) | when(block_.words.size() == 1, holds_one_word);
-        for (const gcode::Word& w : block_.words)
-            holds |= when(w.computed, holds_values) | when(w.letter == 'G' || w.letter == 'M', holds_codes);
+        for (const gcode::Word& w : block_.words) {
+            const bool move = w.letter == 'G' && (w.value == 0 || w.value == 1 || w.value == 2 || w.value == 3);
+            holds |= when(w.computed, holds_values) | when((w.letter == 'G' || w.letter == 'M') && !move, holds_codes);
+        }
         return holds;
     }
 
