@@ -30,7 +30,9 @@ configure_flags=(
   # wants DirectWrite's font database unless directwrite3 is off too.
   -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3
 )
-digest="$(printf '%s\n' "${configure_flags[@]}" "$(sha256sum "$root/cmake/mingw-w64-x86_64.cmake")" |
+# The digest of the flags and of the toolchain file's text (not its path:
+# every checkout of the project finds the same Qt).
+digest="$(printf '%s\n' "${configure_flags[@]}" "$(sha256sum <"$root/cmake/mingw-w64-x86_64.cmake")" |
   sha256sum | cut -c1-12)"
 prefix="${XDG_CACHE_HOME:-$HOME/.cache}/ketrun/qt-$version-mingw-static-$digest"
 
