@@ -34,16 +34,11 @@ const char* yes_no(bool on)
     return on ? "Yes" : "No";
 }
 
-QString local_text(std::string_view text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The profile's extension, comment character and tool-change code, in the
 // order of the setting rows.
 std::array<QString, 3> profile_values(const gcode::MachineProfile& profile)
 {
-    return {local_text(profile.extension), local_text(profile.commentchar), local_text(profile.toolchange)};
+    return {from_local(profile.extension), from_local(profile.commentchar), from_local(profile.toolchange)};
 }
 
 }  // namespace
@@ -111,7 +106,7 @@ void MainWindow::start_with_machine(const gcode::MachineProfile& profile)
     set_machine(&profile);
     log(to_local(QStringLiteral("Machine profile %1 from Ketrun.ini: extension %2, comment character %3, "
                                 "tool-change code %4\n")
-                     .arg(local_text(profile.name), values[0], values[1], values[2])));
+                     .arg(from_local(profile.name), values[0], values[1], values[2])));
 }
 
 void MainWindow::set_machine(const gcode::MachineProfile* profile)
@@ -186,7 +181,7 @@ void MainWindow::exit_program()
 
 void MainWindow::log(std::string_view entry)
 {
-    output->append(local_text(entry));
+    output->append(from_local(entry));
 }
 
 RunSnapshot MainWindow::snapshot() const

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace ketrun {
 
@@ -14,6 +15,11 @@ inline std::string to_local(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+inline QString from_local(std::string_view text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::filesystem::path to_path(const QString& text)
