@@ -6,11 +6,14 @@
 // the two must agree inside and the margin stay untouched (nothing is cut
 // outside the extent, nothing written outside a map), every depth finite and
 // no deeper than the lowest tip. A map beyond the pixel cap must be refused.
+// Jobs whose carving would take more than a budget of work are read but not
+// carved (see carving_work).
 #include "carving/carved_moves.h"
 #include "carving/carver.h"
 #include "carving/depth_map.h"
 #include "gcode/job_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,9 @@ using namespace ketrun::carving;
 
 constexpr std::uint32_t max_side = 160;
 constexpr std::uint32_t margin = 3;
+// Pixels looked at: carving both grids takes about a second in the
+// sanitizers' build (the corpus's real jobs need under a tenth of it).
+constexpr double work_budget = 5e6;
 
 Tool tool_of(std::uint8_t shape, std::uint8_t size)
 {
@@ -39,6 +45,30 @@ void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The carving's work, up to a little past the budget: a pixel for each
+// segment and each pixel within the tool's reach of a segment below the top.
+// It grows with every pass over the same pixels, so a short line such as an
+// arc of thousands of turns can ask for minutes of honest work; a timeout
+// must mean a hang, not a long job.
+double carving_work(const CarvedMoves& moves, const Tool& tool, const Grid& grid)
+{
+    const double reach = tool.radius() / grid.pitch;
+    const double whole_grid = static_cast<double>(grid.width) * grid.height;
+    double work = 0;
+    auto count = [&](const gcode::Point& a, const gcode::Point& b) {
+        work += 1;
+        if (std::min(a.z, b.z) < 0) {
+            const double length = std::hypot(b.x - a.x, b.y - a.y) / grid.pitch;
+            work += std::min(whole_grid, (length + 2 * reach + 1) * (2 * reach + 1));
+        }
+        return work <= work_budget;
+    };
+    SegmentCall<decltype(count)> visitor(count);
+    for (std::size_t run = 0; run < moves.run_count() && work <= work_budget; ++run)
+        moves.visit_segments(run, grid.pitch * arc_chord_tolerance, visitor);
+    return work;
 }
 
 void check_refuses_huge_maps()
@@ -75,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(choice.coarsened || grid.pitch == resolution);
     check(choose_grid(extent, resolution).grid.width <= max_grid_side);
 
-    DepthMap map(grid);
-    check(carve(moves, std::span(&tool, 1), map, nullptr, 1 + data[0] % 3));
     Grid grown = grid;
     grown.origin_x = grid.x_of(-static_cast<double>(margin));
     grown.origin_y = grid.y_of(-static_cast<double>(margin));
     grown.width += 2 * margin;
     grown.height += 2 * margin;
+    if (carving_work(moves, tool, grown) > work_budget)
+        return 0;
+
+    DepthMap map(grid);
+    check(carve(moves, std::span(&tool, 1), map, nullptr, 1 + data[0] % 3));
     DepthMap around(grown);
     check(carve(moves, std::span(&tool, 1), around, nullptr, 1));
 

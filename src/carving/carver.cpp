@@ -20,10 +20,8 @@ constexpr std::uint32_t band_rows = 16;
 constexpr unsigned segments_per_look = 1024;
 // Shorter segments are stamped as a point at their lowest end.
 constexpr double point_length2 = 1e-12;
-// Arcs are cut as chords this close to them, in pixels: a groove along a
-// chord is off by at most the tool's slope times that, under 2 µm for a
-// 60° V-bit on a grid of 0.1 mm.
-constexpr double chord_tolerance = 0.01;
+// A groove along an arc's chord is off by at most the tool's slope times
+// `arc_chord_tolerance`: under 2 µm for a 60° V-bit on a grid of 0.1 mm.
 
 // Which rows a worker owns.
 struct Share {
@@ -206,7 +204,7 @@ bool stamp_run(const CutPaths& moves, std::size_t run, const Tool& tool, DepthMa
                const std::atomic<bool>* cancel)
 {
     Stamper<Profile> stamper(tool, map, share, cancel);
-    return moves.visit_segments(run, map.pitch() * chord_tolerance, stamper);
+    return moves.visit_segments(run, map.pitch() * arc_chord_tolerance, stamper);
 }
 
 bool stamp_share(const CutPaths& moves, std::span<const Tool> piece_tools, DepthMap& map, Share share,

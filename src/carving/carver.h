@@ -12,13 +12,16 @@
 
 namespace ketrun::carving {
 
+// How far the chords that stand for an arc may stray from it, in pixels.
+inline constexpr double arc_chord_tolerance = 0.01;
+
 // Lowers `grid` along every path in `moves`, each piece with its tool in
 // `piece_tools` (default_tool() beyond its end); arcs are cut as chords
-// within a hundredth of a pixel. Only lowers: carving into a fresh map gives
-// the job's result, carving again changes nothing. The rows are shared out
-// in bands among `threads` workers (at least one), each writing only its
-// own rows. Stops soon after `*cancel` turns true and returns false; the map
-// then holds part of the result.
+// within `arc_chord_tolerance` of them. Only lowers: carving into a fresh
+// map gives the job's result, carving again changes nothing. The rows are
+// shared out in bands among `threads` workers (at least one), each writing
+// only its own rows. Stops soon after `*cancel` turns true and returns
+// false; the map then holds part of the result.
 bool carve(const CutPaths& moves, std::span<const Tool> piece_tools, DepthMap& grid,
            const std::atomic<bool>* cancel = nullptr, unsigned threads = 1);
 
