@@ -1,5 +1,7 @@
 #include "carving/tool.h"
 
+#include "gcode/plain_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,11 +11,6 @@ namespace ketrun::carving {
 namespace {
 
 double half_angle(const Tool& tool) { return tool.angle * std::numbers::pi / 360; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
-}
 
 ParsedTool refused(std::string_view text, std::string_view why)
 {
@@ -94,9 +91,9 @@ ParsedTool parse_tool_argument(std::string_view text)
         return refused(text, "expected v<angle>:<diameter>, flat:<diameter> or ball:<diameter>");
     const std::string_view shape = text.substr(0, colon);
     Tool tool;
-    if (equal_ignoring_case(shape, "flat"))
+    if (gcode::same_text_any_case(shape, "flat"))
         tool.kind = ToolKind::flat;
-    else if (equal_ignoring_case(shape, "ball"))
+    else if (gcode::same_text_any_case(shape, "ball"))
         tool.kind = ToolKind::ball;
     else if (!shape.empty() && (shape[0] == 'v' || shape[0] == 'V')) {
         const auto angle = finite_number(shape.substr(1));

@@ -5,10 +5,10 @@
 #include "gcode/machine_profile.h"
 
 #include "gcode/machine_rules.h"
+#include "gcode/plain_text.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace ketrun::gcode {
 namespace {
@@ -307,13 +307,6 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .fits = linuxcnc_fits, .rules = linuxcnc_rules, .set_position = "G10 L20 P0", .pauses = m0_pause},
 }};
 
-bool same_text(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 bool MachineProfile::fits_by(Fit fit) const noexcept
@@ -329,7 +322,7 @@ std::span<const MachineProfile> machine_profiles() noexcept
 const MachineProfile* find_machine_profile(std::string_view id_or_name) noexcept
 {
     for (const MachineProfile& profile : profiles) {
-        if (same_text(id_or_name, profile.id) || same_text(id_or_name, profile.name))
+        if (same_text_any_case(id_or_name, profile.id) || same_text_any_case(id_or_name, profile.name))
             return &profile;
     }
     return nullptr;

@@ -2,33 +2,18 @@
 
 #include "gcode/lexer.h"
 #include "gcode/machine_rules.h"
+#include "gcode/plain_text.h"
 #include "processing/line_rewrite.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
 namespace ketrun {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool same_text(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
+using gcode::same_text_any_case;
+using gcode::trim_blanks;
 
 struct Span {
     std::size_t begin = 0, end = 0;
@@ -52,8 +37,8 @@ std::optional<Span> find_pause(const gcode::MachineProfile& profile, std::string
         }
         return std::nullopt;
     }
-    const std::string_view code = trimmed(line.substr(0, line.find(';')));
-    if (!same_text(code, pause))
+    const std::string_view code = trim_blanks(line.substr(0, line.find(';')));
+    if (!same_text_any_case(code, pause))
         return std::nullopt;
     const auto begin = static_cast<std::size_t>(code.data() - line.data());
     return Span{begin, begin + code.size()};
@@ -102,13 +87,13 @@ ToolchangeLine fit_toolchange_line(const gcode::MachineProfile& profile, std::st
     std::string written;
     if (found) {
         fit.pause = line.substr(found->begin, found->end - found->begin);
-        const std::string rest = std::string(trimmed(std::string_view(line).substr(0, found->begin))) + " " +
-                                 std::string(trimmed(std::string_view(line).substr(found->end)));
-        written = pause_with_comment(profile, fit.pause, trimmed(rest));
+        const std::string rest = std::string(trim_blanks(std::string_view(line).substr(0, found->begin))) + " " +
+                                 std::string(trim_blanks(std::string_view(line).substr(found->end)));
+        written = pause_with_comment(profile, fit.pause, trim_blanks(rest));
         fit.change = ToolchangeFit::Change::rest_as_comment;
     } else {
         fit.pause = profile.pauses.front();
-        written = pause_with_comment(profile, fit.pause, trimmed(line));
+        written = pause_with_comment(profile, fit.pause, trim_blanks(line));
         fit.change = ToolchangeFit::Change::pause_added;
     }
     // What was code is a comment now: the characters the firmware acts on in it too.
