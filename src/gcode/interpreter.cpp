@@ -168,6 +168,10 @@ void Interpreter::read_block(std::string_view line, Source source)
     if (block_.nested_comment)
         warn(source, "nested comment");
     if (!block_.error.empty()) {
+        if (pauses_.pauses_at_line(line)) {
+            sink_.pause(source);
+            return;
+        }
         std::string text(block_.error);
         if (block_.error_at < line.size()) {
             const unsigned char c = static_cast<unsigned char>(line[block_.error_at]);
@@ -338,6 +342,8 @@ bool Interpreter::check_codes(Words& words, Source source)
         seen = g;
     }
     for (std::size_t i = 0; i < words.m_count; ++i) {
+        if (m_group_of(words.m[i]) == MGroup::unknown && pauses_.pauses_at_code(words.m[i]))
+            words.m[i] = 0;  // the firmware's pause, as M0
         if (words.m[i] < 0 || m_group_of(words.m[i]) == MGroup::unknown) {
             warn(source, (words.m[i] < 0 ? std::string("bad M code") : "unknown code " + code_text('M', words.m[i])) +
                              "; line skipped");

@@ -3,6 +3,7 @@
 // warning and is skipped; nothing stops the reading.
 #pragma once
 
+#include "gcode/firmware_pauses.h"
 #include "gcode/lexer.h"
 #include "gcode/move.h"
 #include "gcode/parameters.h"
@@ -37,7 +38,12 @@ struct ModalState {
 
 class Interpreter {
 public:
-    Interpreter(MoveSink& sink, Warnings& warnings) : sink_(sink), warnings_(warnings) {}
+    // `pauses`: the commands besides M0 and M1 at which the firmware the
+    // lines are written for waits for the user.
+    Interpreter(MoveSink& sink, Warnings& warnings, FirmwarePauses pauses = {})
+        : sink_(sink), warnings_(warnings), pauses_(pauses)
+    {
+    }
 
     // Reads one line (without its line end). The lexed block, with its
     // computed values filled in, stays available in block() until the next.
@@ -78,6 +84,7 @@ private:
 
     MoveSink& sink_;
     Warnings& warnings_;
+    FirmwarePauses pauses_;
     // A piece that opens with a '%' line ends at the next one, as LinuxCNC reads a file.
     enum class Percent : unsigned char { none, opened, closed, warned } percent_ = Percent::none;
     std::uint32_t piece_ = 0;

@@ -1,6 +1,7 @@
 // A job: the pieces one output would hold, in the order it holds them.
 #pragma once
 
+#include "gcode/firmware_pauses.h"
 #include "gcode/lexer.h"
 #include "gcode/machine_body.h"
 
@@ -66,6 +67,7 @@ struct Job {
     // Makes the rewriter of one reading; empty: the pieces are read as they are.
     std::function<std::unique_ptr<PieceRewriter>()> rewriting;
     std::optional<Timing> timing;  // none: the length at the feed
+    FirmwarePauses pauses;         // the pauses of the firmware the job is fitted for
 };
 
 }  // namespace ketrun::gcode

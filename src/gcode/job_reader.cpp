@@ -96,7 +96,7 @@ std::size_t last_piece(const Job& job)
 JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress)
 {
     JobReading reading;
-    Interpreter interpreter(sink, reading.warnings);
+    Interpreter interpreter(sink, reading.warnings, job.pauses);
     const std::uint64_t total = progress ? job_bytes(job) : 0;
     std::uint64_t done = 0;
     std::unique_ptr<char[]> buffer;

@@ -5,6 +5,8 @@
 // rule are in shared/machines.md and the firmware sources cited there.
 #pragma once
 
+#include "gcode/firmware_pauses.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -155,6 +157,7 @@ struct MachineProfile {
     const RealtimeSet* realtime = nullptr;
 
     bool fits_by(Fit fit) const noexcept;
+    FirmwarePauses firmware_pauses() const noexcept { return {pauses, one_command_per_line}; }
 };
 
 // The profiles, in the order they are offered.

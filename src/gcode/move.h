@@ -51,7 +51,7 @@ public:
     virtual void tool_change(Source) {}   // M6
     virtual void program_end(Source) {}   // M2 or M30
     virtual void units(Units, Source) {}  // G20 or G21 read
-    virtual void pause(Source) {}         // M0 or M1: the machine waits for the user
+    virtual void pause(Source) {}         // M0, M1 or the firmware's own pause: the machine waits for the user
     // The spindle starts, stops, or turns at another speed (rev/min); a
     // program end stops it.
     virtual void spindle(Spindle, double /*speed*/, Source) {}

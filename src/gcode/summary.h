@@ -35,7 +35,7 @@ struct JobSummary {
     double time = 0;          // seconds
     std::string time_model = "feed";      // "feed" (length / feed), or the planner model's name
     std::vector<double> piece_time;       // seconds, by piece
-    std::uint64_t pauses = 0;             // M0 and M1: waits for the user, not in the time
+    std::uint64_t pauses = 0;             // M0, M1, the firmware's pause: waits for the user, not in the time
     std::optional<FeedRange> feed;  // mm/min, of cutting moves under G94
     unsigned tool_changes = 0;      // tool-change blocks and M6
     std::vector<Source> program_ends_before_last_piece;

@@ -34,7 +34,7 @@ inline constexpr std::size_t grbl_planner_blocks = 16;
 struct TimeResult {
     double seconds = 0;                 // the whole job
     std::vector<double> piece_seconds;  // by Source::piece
-    std::uint64_t pauses = 0;           // M0 and M1: the machine waits for the user, counted as no time
+    std::uint64_t pauses = 0;           // M0, M1, the firmware's pause: waits for the user, counted as no time
 };
 
 // Told of each move handed to the model, in order: its index (the count of

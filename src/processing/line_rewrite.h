@@ -61,7 +61,7 @@ public:
 };
 
 // The rewrites, each counting what it did in `counts`.
-std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts, gcode::FirmwarePauses pauses);
 std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units, const FileModes& modes);
 std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);

@@ -25,7 +25,7 @@ public:
         InchToMm* const unit_reader = units.get();
         for (const Fit fit : profile.fits) {
             switch (fit) {
-            case Fit::not_gcode: add(fit_not_gcode(counts_)); break;
+            case Fit::not_gcode: add(fit_not_gcode(counts_, profile.firmware_pauses())); break;
             case Fit::program_ends: add(fit_program_ends(counts_)); break;
             case Fit::parameter_values: add(fit_parameter_values(counts_, unit_reader, modes_)); break;
             case Fit::assignments: add(fit_assignments(counts_)); break;

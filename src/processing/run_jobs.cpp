@@ -80,6 +80,7 @@ std::vector<Job> run_jobs(const RunSnapshot& run)
         return jobs;
     for (Job& job : jobs) {
         job.rewriting = fitted_reading(run);
+        job.pauses = run.machine->firmware_pauses();
         if (run.body.motion)
             job.timing = gcode::Timing{*run.body.motion, std::string(run.machine->time_model)};
     }

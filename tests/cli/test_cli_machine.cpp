@@ -211,7 +211,8 @@ TEST(MachineCliRun, SummaryDescribesTheFileItWrites)
     const CliResult of_job = run_cli(summary_args, work.path(), capture.path());
     ASSERT_EQ(of_job.exit_status, 0) << of_job.err;
     ASSERT_EQ(run_cli(job_args, work.path(), capture.path()).exit_status, 0);
-    const CliResult of_file = run_cli({"--summary", "--json", "--machine", "none", "m.gcode"}, work.path(), capture.path());
+    // Read as Klipper reads it: its PAUSE is a pause, not a line it skips.
+    const CliResult of_file = run_cli({"--summary", "--json", "--machine", "klipper", "m.gcode"}, work.path(), capture.path());
     ASSERT_EQ(of_file.exit_status, 0) << of_file.err;
     const auto figures = [](const std::string& out) {
         nlohmann::ordered_json job = nlohmann::ordered_json::parse(out).at(0);
@@ -220,6 +221,7 @@ TEST(MachineCliRun, SummaryDescribesTheFileItWrites)
         return job;
     };
     EXPECT_EQ(figures(of_job.out), figures(of_file.out));
+    EXPECT_EQ(nlohmann::ordered_json::parse(of_job.out).at(0)["pauses"], 1);
     EXPECT_EQ(nlohmann::ordered_json::parse(of_job.out).at(0)["new_tool_zero"],
               "the new tool must be set to the old one's zero by hand");
 }

@@ -2,6 +2,7 @@
 // spindle, commands that wait for the moves, probes (never cuts, touching
 // where a G10 L20 after them sets the probed axis), and the summary's warning
 // for a cut with the spindle off.
+#include "gcode/machine_profile.h"
 #include "gcode/recording_sink.h"
 #include "gcode/summary.h"
 
@@ -25,10 +26,11 @@ public:
     void synchronize(Source s) override { trace += testing::at(s) + " sync\n"; }
 };
 
-std::string events_of(const std::string& program)
+std::string events_of(const std::string& program, FirmwarePauses pauses = {})
 {
     Job job;
     job.pieces.push_back({Slot::main, {}, program});
+    job.pauses = pauses;
     EventSink sink;
     const JobReading reading = read_job(job, sink);
     sink.add_warnings(reading.warnings);
@@ -79,6 +81,43 @@ TEST_P(MachineEvents, AreToldInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MachineEvents, ::testing::ValuesIn(event_cases),
                          [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
+// A profile's own pause is a pause, however LinuxCNC would read the line;
+// another firmware's is a line that can't be read, as before.
+struct FirmwarePauseCase {
+    const char* profile;
+    std::string program;
+    std::string events;
+};
+
+const std::string no_value_p = "warning: a letter without a value 'P'; line skipped\n";
+const std::string no_value_c = "warning: a letter without a value 'C'; line skipped\n";
+
+const std::vector<FirmwarePauseCase> firmware_pause_cases = {
+    {"klipper", "PAUSE\n  pause ;change the bit\nPAUSE X=1\nG0 X1 PAUSE\n",
+     "1:1 pause\n1:2 pause\n1:3 " + no_value_p + "1:4 " + no_value_p},
+    {"marlin", "M0 Change the tool\nM1 Resume when ready\nm00 Change\nG4 P1 M0 Change\n",
+     "1:1 pause\n1:2 pause\n1:3 pause\n1:4 " + no_value_c},
+    {"smoothieware", "M600\nG0 X1 M600\nM601\n",
+     "1:1 pause\n1:2 rapid 1.0000 0.0000 0.0000\n1:2 pause\n1:3 warning: unknown code M601; line skipped\n"},
+    {"reprapfirmware", "M226\nM600\n", "1:1 pause\n1:2 warning: unknown code M600; line skipped\n"},
+    {"grbl", "M0 Change the tool\nPAUSE\nM600\n",
+     "1:1 " + no_value_c + "1:2 " + no_value_p + "1:3 warning: unknown code M600; line skipped\n"},
+    {"none", "PAUSE\nM226\n", "1:1 " + no_value_p + "1:2 warning: unknown code M226; line skipped\n"},
+};
+
+class FirmwarePauseLines : public ::testing::TestWithParam<FirmwarePauseCase> {};
+
+TEST_P(FirmwarePauseLines, ArePausesOnlyForTheirFirmware)
+{
+    FirmwarePauses pauses;
+    if (const MachineProfile* p = find_machine_profile(GetParam().profile))
+        pauses = p->firmware_pauses();
+    EXPECT_EQ(events_of(GetParam().program, pauses), GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirmwarePauseLines, ::testing::ValuesIn(firmware_pause_cases),
+                         [](const ::testing::TestParamInfo<FirmwarePauseCase>& info) { return info.param.profile; });
 
 JobSummary summary_of(const std::vector<std::string>& pieces)
 {

@@ -35,5 +35,15 @@ TEST(NotGcodeWithoutCommentCharacter, TakesTheProfilesOwn)
                    {"no_comment_character", "Characters not found\n(a)\n", ";Characters not found\n(a)\n", {font}}, "");
 }
 
+// Klipper's PAUSE begins with no word LinuxCNC knows, yet it is the pause the
+// machine must stop at; another firmware has no such command.
+TEST(NotGcodeFirmwarePause, StaysForItsFirmwareOnly)
+{
+    expect_rewrite(only(profile("klipper"), gcode::Fit::not_gcode),
+                   {"klipper", "PAUSE\n  pause ;swap the bit\nPAUSED\n", "PAUSE\n  pause ;swap the bit\n;PAUSED\n",
+                    {"Fitted for Klipper: made 1 line that isn't G-code into a comment\n"}});
+    expect_rewrite(only(profile("grbl"), gcode::Fit::not_gcode), {"grbl", "PAUSE\n", ";PAUSE\n", {font}});
+}
+
 }  // namespace
 }  // namespace ketrun::testing

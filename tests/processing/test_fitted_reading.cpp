@@ -1,7 +1,7 @@
 // What the summary reads with a machine profile is what Start writes: for
 // every profile, with and without a touch plate, in inch and millimetre
 // jobs, the summary of the job read through the fitting equals the summary
-// of the written file read with no profile.
+// of the written file read with the profile's pauses and nothing else of it.
 #include "gcode/job_reader.h"
 #include "gcode/summary.h"
 #include "processing/processing_run.h"
@@ -101,12 +101,19 @@ TEST_P(FittedReading, SummaryIsTheWrittenFilesSummary)
         run_processing(run, [](std::string_view) {});
         for (const gcode::Job& job : jobs) {
             SCOPED_TRACE(job.output.string());
-            const gcode::Job written{job.output, {{gcode::Slot::main, job.output, {}}}};
+            gcode::Job written{job.output, {{gcode::Slot::main, job.output, {}}}};
+            written.pauses = job.pauses;
             const gcode::JobSummary fitted = gcode::summarize_job(job);
-            expect_same_figures(fitted, gcode::summarize_job(written));
-            // The block's rise is 40 mm, not 40 inches; MAIN's M2 no longer ends the job.
-            if (concatenate)
+            const gcode::JobSummary as_written = gcode::summarize_job(written);
+            expect_same_figures(fitted, as_written);
+            EXPECT_EQ(fitted.pauses, as_written.pauses);
+            // The block's rise is 40 mm, not 40 inches; MAIN's M2 no longer ends the job; the
+            // block pauses with the firmware's own pause, which is no line the reader can't read.
+            if (concatenate) {
                 EXPECT_NEAR(fitted.bounds.max.z, 40.0, 1e-9);
+                EXPECT_GE(fitted.pauses, 1u);
+                EXPECT_EQ(warning_texts(fitted), std::vector<std::string>{});
+            }
         }
     }
 }
