@@ -48,7 +48,14 @@ trap 'rm -rf "$work"' EXIT
 # apt sources stay as they are.
 fetch_source() {
   mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/src"
-  echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+  # The host's Qt tools may come from an update of the release: its source is
+  # looked for there too.
+  local keys=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$work/apt/sources.list" <<EOF
+deb-src [signed-by=$keys] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keys] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keys] http://deb.debian.org/debian-security bookworm-security main
+EOF
   local apt_options=(
     -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts="$work/apt/parts"
     -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root

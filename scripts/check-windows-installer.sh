@@ -65,7 +65,7 @@ wait_until() {
 
 check_tools() {
   local pair
-  for pair in wine:wine wineserver:wine64 wineboot:wine Xvfb:xvfb openbox:openbox xdotool:xdotool \
+  for pair in wine:wine wineserver:wine wineboot:wine Xvfb:xvfb openbox:openbox xdotool:xdotool \
     wmctrl:wmctrl import:imagemagick perl:perl; do
     command -v "${pair%%:*}" >/dev/null || fail "${pair%%:*} is missing (Debian package ${pair#*:})"
   done
@@ -355,6 +355,7 @@ check_job() {
 
 prepare() {
   local copyright
+  "$root/scripts/install-deps.sh" >&2
   check_tools
   installer="${1:-}"
   if [ -z "$installer" ]; then
@@ -366,9 +367,9 @@ prepare() {
   copyright="$(sed -n 's/^Copyright: *//p' "$root/packaging/copyright" | head -n 1)"
   publisher="${copyright#"${copyright%%[!-0-9, ]*}"}" # the years off
   sample="$root/tests/carving/vcarve_inch"
-  [ -f "$sample/text.ngc" ] || sample=/work/shared/fengrave-samples/vcarve_inch
   [ -f "$sample/text.ngc" ] || fail "no V-carve job (text.ngc, text_v_clean.ngc, text_clean.ngc) to open"
   linux_cli="$root/build/src/cli/ketrun-cli"
+  [ -f "$root/build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build" >&2 || fail "could not configure build/"
   [ -x "$linux_cli" ] || cmake --build "$root/build" -j"$jobs" --target ketrun-cli >&2 ||
     fail "no Linux ketrun-cli in build/ to compare with"
 }

@@ -8,7 +8,7 @@ packages=(
   python3  # the comparison with LinuxCNC's interpreter, and rs274's own embedded Python
   clang-14 libclang-rt-14-dev           # sanitizer and fuzz builds
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis  # the Windows build, its tests under Wine, the installer
-  qt6-base-dev-tools ninja-build  # the Qt for Windows, built from Debian's source with the host's Qt tools
+  qt6-base-dev-tools ninja-build xz-utils perl  # the Qt for Windows, built from Debian's source with the host's Qt tools
   dpkg-dev file qt6-qpa-plugins xvfb openbox wmctrl xdotool x11-utils desktop-file-utils groff-base lintian appstream  # the package test
   at-spi2-core dbus-daemon python3-pyatspi imagemagick  # the accessibility test (its own buses) and screenshots
   "$@"
