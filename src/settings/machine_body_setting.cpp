@@ -1,6 +1,8 @@
 #include "settings/machine_body_setting.h"
 
 #include "files/errors.h"
+#include "gcode/plain_text.h"
+#include "settings/machine_section.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,10 +17,7 @@ namespace {
 
 std::optional<double> parse_length(std::string_view text, bool zero_allowed, std::string& why)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+    text = gcode::trim_blanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
@@ -34,21 +33,52 @@ std::optional<double> parse_length(std::string_view text, bool zero_allowed, std
     return value;
 }
 
+// The Machine section, read once for all its keys; when the file can't be
+// read, why not.
+struct StoredMachine {
+    std::filesystem::path file;
+    std::optional<MachineSection> section;
+    std::string error;
+
+    explicit StoredMachine(const std::filesystem::path& from) : file(from)
+    {
+        try {
+            section.emplace(file);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+
+    bool has_value(std::string_view key) const
+    {
+        try {
+            return section && section->value(key).has_value();
+        } catch (const std::exception&) {
+            return false;  // read_value says why
+        }
+    }
+};
+
 // One value of the section: the stored one, or `fallback` with a warning.
-double read_value(std::string_view key, double fallback, const std::filesystem::path& file,
+double read_value(std::string_view key, double fallback, const StoredMachine& stored,
                   std::optional<double> (*parse)(std::string_view, std::string&), std::vector<std::string>& warnings)
 {
+    const std::string using_fallback = "; using " + gcode::millimetre_text(fallback);
+    if (!stored.section) {
+        warnings.push_back(stored.error + using_fallback + " for " + std::string(key));
+        return fallback;
+    }
     try {
-        const std::optional<std::string> stored = config_read_machine_value(key, file);
-        if (!stored)
+        const std::optional<std::string> text = stored.section->value(key);
+        if (!text)
             return fallback;
         std::string why;
-        if (const std::optional<double> value = parse(*stored, why))
+        if (const std::optional<double> value = parse(*text, why))
             return *value;
-        warnings.push_back(display_path(file) + ": '" + *stored + "' for " + std::string(key) +
-                           " in section 'Machine' is " + why + "; using " + gcode::millimetre_text(fallback));
+        warnings.push_back(display_path(stored.file) + ": '" + *text + "' for " + std::string(key) +
+                           " in section 'Machine' is " + why + using_fallback);
     } catch (const std::exception& e) {
-        warnings.push_back(std::string(e.what()) + "; using " + gcode::millimetre_text(fallback) + " for " + std::string(key));
+        warnings.push_back(std::string(e.what()) + using_fallback + " for " + std::string(key));
     }
     return fallback;
 }
@@ -65,45 +95,40 @@ void each_motion_value(gcode::MotionSettings& m, Visit visit)
     visit(arc_tolerance_key, m.arc_tolerance, parse_positive);
 }
 
-bool has_value(std::string_view key, const std::filesystem::path& file)
-{
-    try {
-        return config_read_machine_value(key, file).has_value();
-    } catch (const std::exception&) {
-        return false;  // read_value says why
-    }
-}
-
 // The steps per millimetre when any axis has them, the others Grbl's factory value.
-std::optional<std::array<double, 3>> read_steps(const std::filesystem::path& file, std::vector<std::string>& warnings)
+std::optional<std::array<double, 3>> read_steps(const StoredMachine& stored, std::vector<std::string>& warnings)
 {
     if (std::none_of(std::begin(steps_per_mm_keys), std::end(steps_per_mm_keys),
-                     [&](std::string_view key) { return has_value(key, file); }))
+                     [&](std::string_view key) { return stored.has_value(key); }))
         return std::nullopt;
     std::array<double, 3> steps{};
     for (std::size_t axis = 0; axis < 3; ++axis)
-        steps[axis] = read_value(steps_per_mm_keys[axis], gcode::factory_steps_per_mm, file, parse_positive, warnings);
+        steps[axis] = read_value(steps_per_mm_keys[axis], gcode::factory_steps_per_mm, stored, parse_positive, warnings);
     return steps;
 }
 
-std::optional<int> read_idle_delay(const std::filesystem::path& file, std::vector<std::string>& warnings)
+std::optional<int> read_idle_delay(const StoredMachine& stored, std::vector<std::string>& warnings)
 {
-    if (!has_value(idle_delay_key, file))
+    if (!stored.has_value(idle_delay_key))
         return std::nullopt;
     // A bad value is no delay, as when none is set.
-    return static_cast<int>(read_value(idle_delay_key, 0, file, parse_idle_delay, warnings));
+    return static_cast<int>(read_value(idle_delay_key, 0, stored, parse_idle_delay, warnings));
 }
 
-std::optional<gcode::MotionSettings> read_motion(const std::filesystem::path& file, std::vector<std::string>& warnings)
+// The motion settings, when any is stored; none, and no warning for each
+// of them, when the file can't be read.
+std::optional<gcode::MotionSettings> read_motion(const StoredMachine& stored, std::vector<std::string>& warnings)
 {
+    if (!stored.section)
+        return std::nullopt;
     gcode::MotionSettings motion;
     bool any = false;
     each_motion_value(motion, [&](std::string_view key, double& value, auto parse) {
-        any = has_value(key, file) || any;
-        value = read_value(key, value, file, parse, warnings);
+        any = stored.has_value(key) || any;
+        value = read_value(key, value, stored, parse, warnings);
     });
-    motion.steps_per_mm = read_steps(file, warnings);
-    motion.idle_delay_ms = read_idle_delay(file, warnings);
+    motion.steps_per_mm = read_steps(stored, warnings);
+    motion.idle_delay_ms = read_idle_delay(stored, warnings);
     if (!any && !motion.steps_per_mm && !motion.idle_delay_ms)
         return std::nullopt;
     return motion;
@@ -144,10 +169,11 @@ MachineBodySetting read_machine_body(const std::filesystem::path& file)
     std::error_code error;
     if (!std::filesystem::exists(file, error))
         return setting;
-    setting.body.toolchange_height = read_value(toolchange_height_key, gcode::default_toolchange_height, file,
+    const StoredMachine stored(file);
+    setting.body.toolchange_height = read_value(toolchange_height_key, gcode::default_toolchange_height, stored,
                                                 parse_toolchange_height, setting.warnings);
-    setting.body.touch_plate = read_value(touch_plate_key, 0, file, parse_touch_plate, setting.warnings);
-    setting.body.motion = read_motion(file, setting.warnings);
+    setting.body.touch_plate = read_value(touch_plate_key, 0, stored, parse_touch_plate, setting.warnings);
+    setting.body.motion = read_motion(stored, setting.warnings);
     return setting;
 }
 

@@ -4,6 +4,7 @@
 #include "files/file_handles.h"
 #include "files/line_end.h"
 #include "settings/ini_document.h"
+#include "settings/machine_section.h"
 
 #include <algorithm>
 #include <array>
@@ -191,10 +192,16 @@ void config_save_machine(std::string_view name, const std::filesystem::path& fil
 
 std::optional<std::string> config_read_machine_value(std::string_view key, const std::filesystem::path& file)
 {
-    const IniDocument doc = load(file);
-    if (doc.find_key(machine_section, key) == nullptr)
+    return MachineSection(file).value(key);
+}
+
+MachineSection::MachineSection(const std::filesystem::path& file) : doc_(load(file)) {}
+
+std::optional<std::string> MachineSection::value(std::string_view key) const
+{
+    if (doc_.find_key(machine_section, key) == nullptr)
         return std::nullopt;
-    return doc.value(machine_section, key);
+    return doc_.value(machine_section, key);
 }
 
 void config_save_machine_value(std::string_view key, std::string_view value, const std::filesystem::path& file)

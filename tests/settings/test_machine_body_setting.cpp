@@ -41,6 +41,9 @@ const std::vector<BodyCase> body_cases = {
       "'-3' for touch_plate in section 'Machine' is below zero; using 0"}},
     {"not_finite", "[Machine]\ntoolchange_height = inf\ntouch_plate = nan\n", 40, 0,
      {"is not a number of millimetres", "is not a number of millimetres"}},
+    // A file that can't be read: a warning for each of the two, none for the motion keys.
+    {"unreadable_file", "[Machine]\ntoolchange_height = 25\nthis line is no setting\n", 40, 0,
+     {"; using 40 for toolchange_height", "; using 0 for touch_plate"}},
 };
 
 class MachineBodyRead : public ::testing::TestWithParam<BodyCase> {};
