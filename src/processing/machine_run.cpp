@@ -79,10 +79,7 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
         append_piece(out, fitter, *run.vclean, "V-CLEAN", pieces, run.commentchar, counts);
     report_slot(log, run.vclean.has_value(), "V-CLEAN");
     if (run.clean) {
-        out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch(), run.body));
-        const ToolchangeLine pause = fit_toolchange_line(profile, run.toolchange);
-        counts.toolchange = pause.change;
-        counts.realtime += pause.realtime * (probes_touch_plate(profile, run.body) ? 2 : 1);  // the block's pauses
+        out.put(machine_toolchange_block(profile, run.toolchange, run.commentchar, fitter.inch(), run.body, &counts));
         log("Added the toolchange line to the file....\n");
         if (run.body.touch_plate > 0 && profile.set_position.empty())
             log("Fitted for " + std::string(profile.name) + ": no touch plate probe, as " + std::string(profile.name) +
@@ -153,11 +150,20 @@ bool probes_touch_plate(const gcode::MachineProfile& profile, const gcode::Machi
 }
 
 std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
-                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body)
+                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body,
+                                     FitCounts* counts)
 {
     const std::string wait = std::string(profile.wait) + "\n";
     const std::string comment(commentchar.empty() ? profile.commentchar : commentchar);
-    const std::string pause = fit_toolchange_line(profile, line).written + "\n";
+    const ToolchangeLine fitted = fit_toolchange_line(profile, line);
+    if (counts)
+        counts->toolchange = fitted.change;
+    // The fitted line, each time the block pauses.
+    const auto pause = [&] {
+        if (counts)
+            counts->realtime += fitted.realtime;
+        return fitted.written + "\n";
+    };
     const std::string rise = "G0 Z" + millimetre_text(body.toolchange_height);
     std::string block = std::string(commentchar) + " #####Tool change line added below here\n" + wait;
     if (inch)
@@ -169,14 +175,14 @@ std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::
         // what it takes to decelerate (0.14 mm at 100 mm/min and 10 mm/s²):
         // a second touch from 1 mm above, ten times slower, leaves 1/100 of it.
         const std::string set = std::string(profile.set_position) + " Z" + millimetre_text(body.touch_plate) + "\n";
-        block += comment + " Tool change: fit the new tool, put the touch plate under it, then resume\n" + pause;
+        block += comment + " Tool change: fit the new tool, put the touch plate under it, then resume\n" + pause();
         block += "G38.2 Z" + millimetre_text(-probe_overtravel) + " F" + millimetre_text(probe_feed) + "\n" + set;
         block += "G0 Z" + millimetre_text(body.touch_plate + probe_backoff) + "\n";
         block += "G38.2 Z" + millimetre_text(body.touch_plate - probe_backoff) + " F" + millimetre_text(probe_feed / 10) + "\n" + set;
         block += rise + "\n";
-        block += comment + " Remove the touch plate, then resume\n" + pause;
+        block += comment + " Remove the touch plate, then resume\n" + pause();
     } else {
-        block += comment + " Tool change: fit the new tool and set it to the old tool's zero, then resume\n" + pause;
+        block += comment + " Tool change: fit the new tool and set it to the old tool's zero, then resume\n" + pause();
     }
     if (inch)
         block += "G20\n";

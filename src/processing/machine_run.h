@@ -23,9 +23,10 @@ namespace ketrun {
 // and `line` fitted to the profile (the pause, fit_toolchange_line.h). With a
 // touch plate, where the firmware probes: the probe down onto the plate, Z set
 // to the plate's thickness, the rise clear of it and a second pause for the
-// plate's removal.
+// plate's removal. What the line's fitting did is added to `counts`, if given.
 std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::string_view line,
-                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body);
+                                     std::string_view commentchar, bool inch, const gcode::MachineBody& body,
+                                     FitCounts* counts = nullptr);
 
 // Whether the tool change re-zeroes the new tool on a touch plate.
 bool probes_touch_plate(const gcode::MachineProfile& profile, const gcode::MachineBody& body);

@@ -318,6 +318,25 @@ TEST_F(MachineRun, NothingTheFirmwareActsOnIsLeftInTheJoinedFile)
     }
 }
 
+// The entry counts the characters blanked in the tool-change line each time
+// the block writes it: once, and twice where it pauses again for the plate.
+TEST_F(MachineRun, BlankedCharactersOfTheToolChangeLineAreCountedPerPause)
+{
+    const gcode::MachineProfile& p = profile("grbl");
+    for (const double plate : {0.0, 20.0}) {
+        RunSnapshot run = job_for(p, mm_piece(0), mm_piece(20), mm_piece(40));
+        run.toolchange = "M0 (stop! ~)";
+        run.body.touch_plate = plate;
+        entries.clear();
+        start(run);
+        const std::string count = plate > 0 ? "4 characters in comments" : "2 characters in comments";
+        EXPECT_NE(std::find(entries.begin(), entries.end(),
+                            "Fitted for Grbl 1.1: blanked out " + count + " that Grbl 1.1 acts on even there\n"),
+                  entries.end())
+            << plate;
+    }
+}
+
 // A plate given for firmware that can't probe from a file: said once, and the block only pauses.
 TEST_F(MachineRun, TouchPlateWhereTheFirmwareCantProbeIsAnEntry)
 {
