@@ -65,9 +65,8 @@ double carving_work(const CarvedMoves& moves, const Tool& tool, const Grid& grid
         }
         return work <= work_budget;
     };
-    SegmentCall<decltype(count)> visitor(count);
     for (std::size_t run = 0; run < moves.run_count() && work <= work_budget; ++run)
-        moves.visit_segments(run, grid.pitch * arc_chord_tolerance, visitor);
+        moves.for_each_segment(run, grid.pitch * arc_chord_tolerance, count);
     return work;
 }
 

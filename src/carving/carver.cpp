@@ -20,8 +20,6 @@ constexpr std::uint32_t band_rows = 16;
 constexpr unsigned segments_per_look = 1024;
 // Shorter segments are stamped as a point at their lowest end.
 constexpr double point_length2 = 1e-12;
-// A groove along an arc's chord is off by at most the tool's slope times
-// `arc_chord_tolerance`: under 2 µm for a 60° V-bit on a grid of 0.1 mm.
 
 // Which rows a worker owns.
 struct Share {

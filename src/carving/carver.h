@@ -12,7 +12,9 @@
 
 namespace ketrun::carving {
 
-// How far the chords that stand for an arc may stray from it, in pixels.
+// How far the chords that stand for an arc may stray from it, in pixels: a
+// groove along a chord is off by at most the tool's slope times that, under
+// 2 µm for a 60° V-bit on a grid of 0.1 mm.
 inline constexpr double arc_chord_tolerance = 0.01;
 
 // Lowers `grid` along every path in `moves`, each piece with its tool in

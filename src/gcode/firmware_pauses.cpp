@@ -7,10 +7,8 @@
 #include <charconv>
 
 namespace ketrun::gcode {
-namespace {
 
-// The number of an M code written "M600" or "m0600", or -1.
-int m_number(std::string_view word)
+int m_code_number(std::string_view word) noexcept
 {
     if (word.size() < 2 || std::toupper(static_cast<unsigned char>(word.front())) != 'M')
         return -1;
@@ -19,24 +17,22 @@ int m_number(std::string_view word)
     return error == std::errc() && end == word.data() + word.size() ? number : -1;
 }
 
-}  // namespace
-
 bool FirmwarePauses::pauses_at_line(std::string_view line) const noexcept
 {
     const std::string_view code = trim_blanks(line.substr(0, line.find(';')));
     const std::string_view first = code.substr(0, std::ranges::find_if(code, is_blank) - code.begin());
     return std::ranges::any_of(commands, [&](std::string_view command) {
-        const int number = m_number(command);
+        const int number = m_code_number(command);
         if (number < 0)
             return same_text_any_case(code, command);
-        return first_command_only && m_number(first) == number;
+        return first_command_only && m_code_number(first) == number;
     });
 }
 
 bool FirmwarePauses::pauses_at_code(int code) const noexcept
 {
     return std::ranges::any_of(commands, [&](std::string_view command) {
-        const int number = m_number(command);
+        const int number = m_code_number(command);
         return number >= 0 && number * 10 == code;
     });
 }

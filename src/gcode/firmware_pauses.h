@@ -10,6 +10,9 @@
 
 namespace ketrun::gcode {
 
+// The number of an M code written as a command ("M600", "m0600"), or -1.
+int m_code_number(std::string_view command) noexcept;
+
 struct FirmwarePauses {
     std::span<const std::string_view> commands;  // "PAUSE", "M600"
     // The firmware reads the first command of a line and the rest as its

@@ -72,7 +72,9 @@ constexpr int fluidnc_g_with_decimals[] = {28, 30, 38, 43, 61, 90, 91, 92};
 constexpr CodeIndex fluidnc_index = index_codes(fluidnc_g, fluidnc_m, fluidnc_g_with_decimals);
 constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals, "", "", 0, true, "%", &fluidnc_index};
 
-// ---- What each profile fits, in the order the fitting runs the rewrites
+// ---- What each profile fits, in the order the fitting runs the rewrites.
+// parameter_values before assignments and inch_to_mm: it reads the line's
+// assignments and units, which a rewrite before it could settle unread.
 
 constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
                              Fit::drop_words, Fit::realtime_bytes};

@@ -1,12 +1,12 @@
 #include "processing/fit_toolchange_line.h"
 
+#include "gcode/firmware_pauses.h"
 #include "gcode/lexer.h"
 #include "gcode/machine_rules.h"
 #include "gcode/plain_text.h"
 #include "processing/line_rewrite.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 namespace ketrun {
@@ -26,9 +26,7 @@ struct Span {
 std::optional<Span> find_pause(const gcode::MachineProfile& profile, std::string_view pause, std::string_view line,
                                const gcode::Block& block)
 {
-    int number = 0;
-    const auto [end, error] = std::from_chars(pause.data() + 1, pause.data() + pause.size(), number);
-    if (pause.size() > 1 && pause.front() == 'M' && error == std::errc() && end == pause.data() + pause.size()) {
+    if (const int number = gcode::m_code_number(pause); number >= 0) {
         for (const gcode::Word& w : block.words) {
             if (w.letter == 'M' && !w.computed && gcode::code_of_word(w.value) == number * 10)
                 return Span{w.begin, w.end};

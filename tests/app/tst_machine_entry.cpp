@@ -412,8 +412,12 @@ void MachineEntryTest::saved_profile_joins_a_real_job_that_passes_its_check()
     QFETCH(QByteArray, profile);
     QFETCH(QString, toolchange);
     const QString sample = QStringLiteral(KETRUN_VCARVE_SAMPLE);
-    if (!QFileInfo::exists(sample + "/text.ngc"))
-        QSKIP("The V-carve sample can't be reached from here");
+    if (!QFileInfo::exists(sample + "/text.ngc")) {
+#ifdef Q_OS_WIN
+        QSKIP("The V-carve sample's Linux path can't be reached under Wine");
+#endif
+        QFAIL("The V-carve sample is missing");
+    }
     QDir().mkpath(folder_->file("jobs"));
     for (const char* name : {"text.ngc", "text_v_clean.ngc", "text_clean.ngc"})
         QVERIFY(QFile::copy(sample + "/" + name, folder_->file(QString("jobs/") + name)));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -43,6 +44,20 @@ TEST(MachineProfiles, WriteWhatTheirOwnCheckPasses)
         check_machine_text(p, "G21\nG90\n" + block + "G1 X1 F100\n", "sign." + std::string(p.extension),
                            [&found](const MachineProblem& problem) { found.push_back(problem_entry(problem)); });
         EXPECT_TRUE(found.empty()) << p.name << ": " << found.front();
+    }
+}
+
+// The fitting reads a line's assignments and units in the parameter values'
+// rewrite: run after the rewrite that makes an assignment a comment, or
+// after the inch conversion, it would never see them and write Z#1 as Z0.
+TEST(MachineProfiles, ReadParameterValuesBeforeTheRewritesThatNeedThem)
+{
+    for (const MachineProfile& p : machine_profiles()) {
+        const auto at = [&](Fit fit) { return std::find(p.fits.begin(), p.fits.end(), fit) - p.fits.begin(); };
+        if (!p.fits_by(Fit::parameter_values))
+            continue;
+        EXPECT_LT(at(Fit::parameter_values), at(Fit::assignments)) << p.id;
+        EXPECT_LT(at(Fit::parameter_values), at(Fit::inch_to_mm)) << p.id;
     }
 }
 

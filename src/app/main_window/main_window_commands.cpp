@@ -96,8 +96,8 @@ void MainWindow::machine_profile()
 }
 
 // A profile saved in Ketrun.ini is in force from start-up: its three values
-// are shown as choosing it sets them (the User section already holds them
-// from that choice, so nothing is written), and an entry says so.
+// are shown as choosing it sets them, over any the User section holds (as
+// the command line takes them); nothing is written, and an entry says so.
 void MainWindow::start_with_machine(const gcode::MachineProfile& profile)
 {
     const std::array<QString, 3> values = profile_values(profile);
