@@ -21,6 +21,9 @@ fail() {
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names files on Linux in the locale's character set: without a UTF-8
+# one (a machine with no LANG set) it can't make "Gravür" or "кнопка".
+export LC_ALL=C.UTF-8
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"

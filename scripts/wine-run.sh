@@ -15,13 +15,12 @@ wine_failed_to_start() {
     ! grep -qE '^\[==========\]|Start testing of|^\[ RUN' "$output"
 }
 
-# The output goes out as it comes, so that a test stopped at CTest's timeout
-# still shows how far it got; the copy decides whether to start it again.
 for attempt in 1 2 3; do
-  wine "$@" 2>&1 | tee "$output"
+  wine "$@" >"$output" 2>&1
   status=$?
   [ "$status" -ne 0 ] && wine_failed_to_start && [ "$attempt" -lt 3 ] || break
   echo "wine-run: Wine failed to start $1 (attempt $attempt): $(grep -m1 'wine client error' "$output")" >&2
   sleep 2
 done
+cat "$output"
 exit "$status"
