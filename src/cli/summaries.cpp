@@ -84,9 +84,7 @@ std::string time_model_text(const std::string& model, double rapid_rate)
 {
     if (model == "feed")
         return "length at the feed, rapids at " + number(rapid_rate, 0) + " mm/min; no motion settings given";
-    if (model == "grbl-1.1")
-        return "Grbl 1.1's planner with the machine's motion settings";
-    return "approximate: Grbl 1.1's planner with the machine's motion settings";
+    return std::string(planner_label(model)) + " with the machine's motion settings";
 }
 
 // How the new tool gets its zero, said by the job's tool-change block; empty without one.

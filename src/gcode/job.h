@@ -4,6 +4,7 @@
 #include "gcode/firmware_pauses.h"
 #include "gcode/lexer.h"
 #include "gcode/machine_body.h"
+#include "gcode/planner_model.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -52,13 +53,6 @@ public:
     virtual void start_piece(const Piece& piece, bool last) = 0;
     // Rewrites the piece's next bytes into `out`; `finish` after its last.
     virtual void rewrite(const char* data, std::size_t size, bool finish, RewrittenText& out) = 0;
-};
-
-// How the job's time is found: with the machine's motion settings, a model
-// of its firmware's planner; without, the length at the feed.
-struct Timing {
-    MotionSettings settings;
-    std::string model;  // "grbl-1.1", or the approximate one's name
 };
 
 struct Job {

@@ -34,10 +34,24 @@ struct MotionSettings {
     friend bool operator==(const MotionSettings&, const MotionSettings&) = default;
 };
 
+// Klipper's own settings, as printer.cfg gives them: [printer] and
+// [gcode_arcs]. Speeds in mm/s.
+struct KlipperSettings {
+    double max_velocity = 0;                // mm/s, also the speed of a rapid
+    double max_accel = 0;                   // mm/s²
+    double minimum_cruise_ratio = 0.5;
+    double square_corner_velocity = 5;      // mm/s
+    std::optional<double> max_z_velocity;   // none: max_velocity
+    std::optional<double> max_z_accel;      // none: max_accel
+    double arc_resolution = 1.0;            // mm, [gcode_arcs] resolution
+    friend bool operator==(const KlipperSettings&, const KlipperSettings&) = default;
+};
+
 struct MachineBody {
     double toolchange_height = default_toolchange_height;  // mm above the work's zero, where the tool is changed
     double touch_plate = 0;                                 // mm thick; 0: no plate, the tool is set by hand
     std::optional<MotionSettings> motion;                   // none: the time is the length at the feed
+    std::optional<KlipperSettings> klipper;                 // Klipper's own; the time with Klipper's planner
     friend bool operator==(const MachineBody&, const MachineBody&) = default;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gcode/firmware_pauses.h"
+#include "gcode/planner_model.h"
 
 #include <array>
 #include <cstdint>
@@ -25,8 +26,11 @@ enum class Fit : std::uint8_t {
     lone_feed,          // a line with only an F word gets the motion code in force
     inch_to_mm,         // a job in inches written in millimetres, for firmware without a usable G20
     realtime_bytes,     // characters in comments the firmware acts on as they arrive, replaced by a blank
+    radius_arcs,        // R arcs written in centre form, for firmware without them
+    relative_arcs,      // arcs under G91 written with absolute coordinates, for firmware without them
+    rapid_feed,         // rapids given the machine's top speed as F, where G0 takes the feed in force
 };
-inline constexpr std::size_t fit_kinds = 9;
+inline constexpr std::size_t fit_kinds = 12;
 
 // Characters from `first` to `last`, both included: bytes, or Unicode code points.
 struct CharRange {
@@ -144,9 +148,9 @@ struct MachineProfile {
     // The Grbl family: its pause (M0) is a feed hold, in which the machine
     // can't be jogged.
     bool holds_at_pause = false;
-    // The planner the time is modelled on: "grbl-1.1" where the firmware
-    // plans as Grbl 1.1 does, else the same model named as approximate.
-    std::string_view time_model = "grbl-1.1-approximate";
+    // The planner the firmware runs, where the time is modelled on it; else
+    // Grbl 1.1's stands in as an approximation.
+    Planner planner = Planner::approximate;
     // The commands at which the firmware always waits for the user ("M0",
     // "PAUSE"); the first is the one a tool-change line without any gets.
     std::span<const std::string_view> pauses = {};

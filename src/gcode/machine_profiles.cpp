@@ -78,12 +78,22 @@ constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals,
 
 constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
                              Fit::drop_words, Fit::realtime_bytes};
-constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
-                                 Fit::trailing_comments, Fit::lone_feed, Fit::realtime_bytes};
+// Smoothieware reads no R on G2/G3 (src/modules/robot/Robot.cpp,
+// process_move and compute_arc take the radius from I J): an R arc moves
+// nowhere, silently.
+constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::parameter_values,
+                                 Fit::assignments, Fit::trailing_comments, Fit::lone_feed, Fit::realtime_bytes};
 // Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
-// Klipper answers G20 with an error (klippy/extras/gcode_move.py).
-constexpr Fit metric_printer_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
-                                       Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
+// Klipper answers G20 with an error (klippy/extras/gcode_move.py). Both move
+// G0 at the feed in force (Marlin without G0_FEEDRATE, src/gcode/motion/
+// G0_G1.cpp; Klipper registers G0 as G1). Klipper has no R arcs and no arcs
+// under G91 (klippy/extras/gcode_arcs.py). The rewrites that write what a
+// line does come before those that rewrite its words.
+constexpr Fit marlin_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::rapid_feed, Fit::parameter_values,
+                               Fit::assignments, Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
+constexpr Fit klipper_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::relative_arcs,
+                                Fit::rapid_feed, Fit::parameter_values, Fit::assignments, Fit::trailing_comments,
+                                Fit::lone_feed, Fit::inch_to_mm};
 constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
 constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
 
@@ -275,27 +285,28 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
      .dropped = grbl_dropped, .fits = grbl_fits, .rules = grbl_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &grbl_realtime},
+     .holds_at_pause = true, .planner = Planner::grbl, .pauses = m0_pause, .realtime = &grbl_realtime},
     {.id = "grblhal", .name = "grblHAL", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values",
      .dropped = grblhal_dropped, .fits = grbl_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &grblhal_realtime},
+     .holds_at_pause = true, .planner = Planner::grblhal, .pauses = m0_pause, .realtime = &grblhal_realtime},
     {.id = "fluidnc", .name = "FluidNC", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
      .dropped = fluidnc_dropped, .fits = grbl_fits, .rules = fluidnc_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .time_model = "grbl-1.1", .pauses = m0_pause, .realtime = &fluidnc_realtime},
+     .holds_at_pause = true, .planner = Planner::grbl, .pauses = m0_pause, .realtime = &fluidnc_realtime},
     {.id = "marlin", .name = "Marlin 2", .extension = "gcode", .commentchar = ";", .toolchange = "M0 Change the tool",
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
                 "inches as mm",
-     .fits = metric_printer_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
+     .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
                 "G1, inches as mm",
-     .fits = metric_printer_fits, .rules = klipper_rules, .pauses = klipper_pauses, .one_command_per_line = true},
+     .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
+     .one_command_per_line = true},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",

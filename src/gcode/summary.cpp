@@ -15,7 +15,7 @@ double distance(const Point& a, const Point& b) { return std::sqrt((a.x - b.x) *
 SummaryBuilder::SummaryBuilder(const Job& job, double rapid_rate) : job_(job), rapid_rate_(rapid_rate)
 {
     if (job.timing) {
-        model_ = std::make_unique<TimeModel>(job.timing->settings);
+        model_ = make_planner_model(*job.timing);
         summary_.time_model = job.timing->model;
     }
 }

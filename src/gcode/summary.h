@@ -6,7 +6,7 @@
 #include "gcode/job.h"
 #include "gcode/job_reader.h"
 #include "gcode/move.h"
-#include "gcode/time_model.h"
+#include "gcode/planner_model.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,7 +78,7 @@ private:
     Units current_units_ = Units::mm;
     Spindle spindle_ = Spindle::off;
     std::vector<Warning> spindle_off_;  // a cut below Z 0 with the spindle off, once per piece
-    std::unique_ptr<TimeModel> model_;  // with the job's timing
+    std::unique_ptr<PlannerModel> model_;  // with the job's timing
     TimeListener listener_;             // without: told here
     std::uint64_t moves_ = 0;
     bool moved_in_units_[2] = {false, false};

@@ -25,14 +25,11 @@ constexpr double least_acceleration = 1e-3;             // mm/s²: Grbl can't mo
 constexpr double least_steps_per_mm = 1e-6;
 constexpr double most_steps_per_mm = 1e9;
 constexpr double farthest_step = 1e15;                  // steps from zero: the rounding stays exact
-constexpr double most_seconds = std::numeric_limits<double>::max();
 
 constexpr double two_pi = 2 * std::numbers::pi;
 
 // `value` within [low, high]; not a number: `low`.
 double in_range(double value, double low, double high) { return value >= low ? std::min(value, high) : low; }
-
-double saturated(double seconds) { return std::min(seconds, most_seconds); }
 
 double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
@@ -129,7 +126,7 @@ double fastest_rate(const MotionSettings& settings)
     return std::max(std::hypot(rates[0], rates[1], rates[2]), least_rate) * 60;
 }
 
-TimeModel::TimeModel(const MotionSettings& settings, std::size_t planner_blocks)
+TimeModel::TimeModel(const MotionSettings& settings, std::size_t planner_blocks, bool spends_idle_delay)
 {
     limits_.inverse_rate = inverses(rates_of(settings));
     Vector accelerations{};
@@ -145,7 +142,7 @@ TimeModel::TimeModel(const MotionSettings& settings, std::size_t planner_blocks)
         limits_.mm_per_step[i] = 1 / static_cast<double>(limits_.steps_per_mm[i]);
     }
     // $1 is a byte of milliseconds; at its largest the motors stay on and nothing is spent.
-    const int idle_ms = settings.idle_delay_ms.value_or(0);
+    const int idle_ms = spends_idle_delay ? settings.idle_delay_ms.value_or(0) : 0;
     limits_.idle_delay = idle_ms > 0 && idle_ms < motors_kept_on ? idle_ms / 1000.0 : 0;
     // Grbl's ring always keeps one slot free.
     capacity_ = std::clamp<std::size_t>(planner_blocks, 2, std::size_t{1} << 16) - 1;
@@ -153,7 +150,7 @@ TimeModel::TimeModel(const MotionSettings& settings, std::size_t planner_blocks)
     mask_ = blocks_.size() - 1;
 }
 
-void TimeModel::set_listener(TimeListener listener) { listener_ = std::move(listener); }
+void TimeModel::set_listener(TimeListener listener) { clock_.set_listener(std::move(listener)); }
 
 void TimeModel::move(const Move& move)
 {
@@ -177,7 +174,7 @@ void TimeModel::move(const Move& move)
 void TimeModel::dwell(double seconds, Source source)
 {
     wait_for_moves(moves_);
-    add_seconds(dwell_seconds(seconds), source.piece);
+    clock_.add_seconds(dwell_seconds(seconds), source.piece);
 }
 
 void TimeModel::tool_change(Source) { wait_for_moves(moves_); }
@@ -187,15 +184,14 @@ void TimeModel::synchronize(Source) { wait_for_moves(moves_); }
 
 void TimeModel::pause(Source)
 {
-    ++result_.pauses;
+    clock_.count_pause();
     wait_for_moves(moves_);
 }
 
 TimeResult TimeModel::finish()
 {
     wait_for_moves(moves_);
-    result_.seconds = clock_;
-    return std::move(result_);
+    return clock_.take_result();
 }
 
 // plan_buffer_line: a straight block from `from` to `to`, its limits taken
@@ -369,12 +365,12 @@ void TimeModel::execute_first()
 {
     const Block& block = at(first_);
     const double exit_sqr = first_ + 1 < end_ ? at(first_ + 1).entry_sqr : 0;
-    const double start = clock_;
-    add_seconds(block_seconds(block.length, block.acceleration, block.nominal, block.entry_sqr, exit_sqr), block.piece);
+    const double start = clock_.now();
+    clock_.add_seconds(block_seconds(block.length, block.acceleration, block.nominal, block.entry_sqr, exit_sqr),
+                       block.piece);
     moved_ = true;
     last_piece_ = block.piece;
-    if (listener_)
-        reached(block.move, start, clock_);
+    clock_.reached(block.move, start, clock_.now());
     if (planned_ == first_)
         ++planned_;
     ++first_;
@@ -386,8 +382,7 @@ void TimeModel::stop(std::uint64_t moves_done)
 {
     while (first_ != end_)
         execute_first();
-    if (listener_)
-        tell_through(moves_done, clock_);
+    clock_.tell_through(moves_done);
 }
 
 // protocol_buffer_synchronize: the blocks run out, and the stepper that ran
@@ -404,43 +399,8 @@ void TimeModel::wait_for_moves(std::uint64_t moves_done)
 // st_go_idle holds the motors $1 ms before it lets the program go on.
 void TimeModel::spend_idle_delay()
 {
-    add_seconds(limits_.idle_delay, last_piece_);
+    clock_.add_seconds(limits_.idle_delay, last_piece_);
     moved_ = false;
-}
-
-void TimeModel::add_seconds(double seconds, std::uint32_t piece)
-{
-    if (!(seconds > 0))
-        return;
-    clock_ = saturated(clock_ + seconds);
-    if (piece >= result_.piece_seconds.size())
-        result_.piece_seconds.resize(std::size_t{piece} + 1);
-    result_.piece_seconds[piece] = saturated(result_.piece_seconds[piece] + seconds);
-}
-
-// A block of `move` ran from `start` to `end`. A move is told once the next
-// one starts (or the machine stops), as it may have more blocks to come.
-void TimeModel::reached(std::uint64_t move, double start, double end)
-{
-    if (open_ && open_->index == move) {
-        open_->end = end;
-        return;
-    }
-    tell_through(move, start);
-    open_ = OpenMove{move, start, end};
-}
-
-// Tells every move before `moves` not yet told; those without a block (no
-// length, or no known start) take the time `at`.
-void TimeModel::tell_through(std::uint64_t moves, double at)
-{
-    if (open_) {
-        listener_(open_->index, open_->start, open_->end);
-        told_ = open_->index + 1;
-        open_.reset();
-    }
-    for (; told_ < moves; ++told_)
-        listener_(told_, at, at);
 }
 
 }  // namespace ketrun::gcode

@@ -17,6 +17,8 @@
 
 #include "gcode/machine_body.h"
 #include "gcode/move.h"
+#include "gcode/move_clock.h"
+#include "gcode/planner_model.h"
 
 #include <array>
 #include <cstddef>
@@ -31,29 +33,24 @@ namespace ketrun::gcode {
 // executed and the ones queued behind it.
 inline constexpr std::size_t grbl_planner_blocks = 16;
 
-struct TimeResult {
-    double seconds = 0;                 // the whole job
-    std::vector<double> piece_seconds;  // by Source::piece
-    std::uint64_t pauses = 0;           // M0, M1, the firmware's pause: waits for the user, counted as no time
-};
-
-// Told of each move handed to the model, in order: its index (the count of
-// moves before it) and the seconds from the job's start at which the move
-// starts and ends.
-using TimeListener = std::function<void(std::uint64_t move_index, double start_s, double end_s)>;
+// grblHAL's planner holds 100 blocks (its BLOCK_BUFFER_SIZE) and nothing
+// waits for its step idle delay.
+inline constexpr std::size_t grblhal_planner_blocks = 100;
 
 // The fastest any move may go under `settings`, mm/min: no move takes less
 // than its length at this rate.
 double fastest_rate(const MotionSettings& settings);
 
-class TimeModel : public MoveSink {
+class TimeModel : public PlannerModel {
 public:
     // `planner_blocks` as Grbl's BLOCK_BUFFER_SIZE (2 or more). Settings no
     // machine could have (not finite, not positive, beyond 1e12) are brought
-    // into range, so any input gives a finite time.
-    explicit TimeModel(const MotionSettings& settings, std::size_t planner_blocks = grbl_planner_blocks);
+    // into range, so any input gives a finite time. Without
+    // `spends_idle_delay` the idle delay ($1) costs nothing.
+    explicit TimeModel(const MotionSettings& settings, std::size_t planner_blocks = grbl_planner_blocks,
+                       bool spends_idle_delay = true);
 
-    void set_listener(TimeListener listener);
+    void set_listener(TimeListener listener) override;
 
     void move(const Move& move) override;
     void dwell(double seconds, Source source) override;
@@ -64,7 +61,7 @@ public:
     void synchronize(Source source) override;
 
     // Runs out the blocks still held and gives the times.
-    TimeResult finish();
+    TimeResult finish() override;
 
 private:
     // One straight segment as the planner holds it; speeds in mm/s.
@@ -105,9 +102,6 @@ private:
     void stop(std::uint64_t moves_done);
     void wait_for_moves(std::uint64_t moves_done);
     void spend_idle_delay();
-    void add_seconds(double seconds, std::uint32_t piece);
-    void reached(std::uint64_t move, double start, double end);
-    void tell_through(std::uint64_t moves, double at);
 
     Block& at(std::uint64_t sequence) { return blocks_[sequence & mask_]; }
 
@@ -125,17 +119,8 @@ private:
     bool moved_ = false;            // a block ran since the planner last ran empty
     std::uint32_t last_piece_ = 0;  // of the last block that ran
 
-    double clock_ = 0;              // seconds when the executing block starts
-    TimeResult result_;
+    MoveClock clock_;               // its time is when the executing block starts
     std::uint64_t moves_ = 0;       // moves handed in
-
-    TimeListener listener_;
-    struct OpenMove {
-        std::uint64_t index;
-        double start, end;
-    };
-    std::optional<OpenMove> open_;  // the move whose blocks are being timed
-    std::uint64_t told_ = 0;        // moves told to the listener
 };
 
 }  // namespace ketrun::gcode

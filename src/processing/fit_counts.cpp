@@ -1,5 +1,7 @@
 #include "processing/fit_counts.h"
 
+#include "processing/length_text.h"
+
 #include <algorithm>
 
 namespace ketrun {
@@ -62,6 +64,11 @@ void FitCounts::add(const FitCounts& other)
     lone_feeds += other.lone_feeds;
     inch_lines += other.inch_lines;
     realtime += other.realtime;
+    radius_arcs += other.radius_arcs;
+    relative_arcs += other.relative_arcs;
+    rapids += other.rapids;
+    feeds_restored += other.feeds_restored;
+    rapid_rate = std::max(rapid_rate, other.rapid_rate);
     if (other.toolchange)
         toolchange = other.toolchange;
 }
@@ -104,6 +111,19 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
         entries.push_back(head + "blanked out " +
                           plural(c.realtime, "character in a comment", "characters in comments") + " that " +
                           std::string(profile_name) + " acts on even there\n");
+    if (c.radius_arcs)
+        entries.push_back(head + "wrote " + plural(c.radius_arcs, "radius arc (R)", "radius arcs (R)") +
+                          " with its centre (I J), as " + std::string(profile_name) + " has no R arcs\n");
+    if (c.relative_arcs)
+        entries.push_back(head + "wrote " + plural(c.relative_arcs, "arc", "arcs") +
+                          " under G91 with absolute coordinates between G90 and G91, as " + std::string(profile_name) +
+                          " has no arcs in G91\n");
+    if (c.rapids)
+        entries.push_back(head + "gave " + grouped(c.rapids) + (c.rapids == 1 ? " rapid (G0)" : " rapids (G0)") +
+                          " the machine's top speed, F" + speed_text(c.rapid_rate, false) + ", and " +
+                          grouped(c.feeds_restored) + (c.feeds_restored == 1 ? " cutting move" : " cutting moves") +
+                          " after them their feed back: " + std::string(profile_name) +
+                          "'s G0 moves at the feed in force\n");
     if (c.toolchange)
         entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;

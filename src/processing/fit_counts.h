@@ -36,6 +36,11 @@ struct FitCounts {
     std::uint64_t lone_feeds = 0;
     std::uint64_t inch_lines = 0;         // lines written in millimetres instead of inches
     std::uint64_t realtime = 0;           // characters in comments the firmware would act on, replaced
+    std::uint64_t radius_arcs = 0;        // R arcs written in centre form
+    std::uint64_t relative_arcs = 0;      // arcs under G91 written with absolute coordinates
+    std::uint64_t rapids = 0;             // rapid lines given the top speed
+    std::uint64_t feeds_restored = 0;     // cutting lines given the feed back after a rapid
+    double rapid_rate = 0;                // mm/min, the top speed written
     std::optional<ToolchangeFit> toolchange;
 
     void add(const FitCounts& other);

@@ -52,7 +52,7 @@ public:
     {
         const gcode::Block& b = line.block();
         for (const gcode::Word& w : b.words) {
-            if (!w.computed)
+            if (!w.computed || line.claimed(w.begin, w.end))
                 continue;
             double value = 0;
             const std::string_view expression(b.code.data() + w.value_begin, w.value_end - w.value_begin);

@@ -1,5 +1,7 @@
 #include "processing/fitted_line.h"
 
+#include "files/line_end.h"
+
 #include <algorithm>
 
 namespace ketrun {
@@ -28,6 +30,13 @@ bool FittedLine::make_comment()
     return true;
 }
 
+bool FittedLine::claimed(std::size_t begin, std::size_t end) const noexcept
+{
+    const auto overlaps = [&](const LineEdit& e) { return e.begin < end && begin < e.end; };
+    return std::any_of(edits_.begin(), edits_.end(), overlaps) ||
+           std::any_of(removals_.begin(), removals_.end(), overlaps);
+}
+
 bool FittedLine::apply_changes(std::string& out)
 {
     if (commented_) {
@@ -35,22 +44,39 @@ bool FittedLine::apply_changes(std::string& out)
         out += text_;
         return true;
     }
+    out.clear();
+    for (const std::string& line : before_lines_) {
+        out += line;
+        out += native_line_end;
+    }
+    apply_edits(out);
+    for (const std::string& line : after_lines_) {
+        out += native_line_end;
+        out += line;
+    }
+    return true;
+}
+
+// The line with its edits, appended to `out`.
+void FittedLine::apply_edits(std::string& out)
+{
     merge_removals();
-    if (edits_.empty())
-        return false;
+    if (edits_.empty()) {
+        out.append(text_);
+        return;
+    }
     // Insertions go before a replacement that begins at the same place.
     std::stable_sort(edits_.begin(), edits_.end(), [](const LineEdit& a, const LineEdit& b) {
         return a.begin < b.begin || (a.begin == b.begin && a.end == a.begin && b.end != b.begin);
     });
-    out.clear();
     std::size_t at = 0;
     for (const LineEdit& e : edits_) {
-        out.append(text_.substr(at, e.begin - at));
+        if (e.begin >= at)
+            out.append(text_.substr(at, e.begin - at));
         out += e.text;
         at = std::max(at, e.end);
     }
     out.append(text_.substr(at));
-    return true;
 }
 
 // Removals side by side become one, and each takes its blanks with it.

@@ -3,10 +3,12 @@
 // every rewrite has looked at it.
 #pragma once
 
+#include "gcode/interpreter.h"
 #include "gcode/lexer.h"
 #include "processing/line_edit.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +33,21 @@ public:
         converted_units = false;
         edits_.clear();
         removals_.clear();
+        before_lines_.clear();
+        after_lines_.clear();
     }
+
+    // What the line does, as the machine reads the original: the modal state
+    // before and after it and its moves (millimetres). Set by the chain
+    // for rewrites that read moves.
+    struct Reading {
+        const gcode::ModalState* before = nullptr;
+        const gcode::ModalState* after = nullptr;
+        std::span<const gcode::Move> moves;
+        bool writes_inch = false;  // the line's lengths are written in inches
+    };
+    void set_reading(const Reading& reading) { reading_ = reading; }
+    const Reading& reading() const noexcept { return reading_; }
 
     std::string_view text() const noexcept { return text_; }
     const gcode::Block& block() const noexcept { return *block_; }
@@ -44,6 +60,12 @@ public:
     void replace(std::size_t begin, std::size_t end, std::string text);
     // Removes [begin, end) with the blanks after it, or before it at the line's end.
     void remove(std::size_t begin, std::size_t end) { removals_.push_back({begin, end, {}}); }
+    // Whether a rewrite before has asked to change [begin, end): a later one
+    // leaves it alone.
+    bool claimed(std::size_t begin, std::size_t end) const noexcept;
+    // Whole lines written before and after this one.
+    void add_line_before(std::string text) { before_lines_.push_back(std::move(text)); }
+    void add_line_after(std::string text) { after_lines_.push_back(std::move(text)); }
     // The whole line goes behind the comment character; returns true, as the
     // line is then settled.
     bool make_comment();
@@ -57,13 +79,14 @@ public:
     // (most lines: that is found here, without a call).
     bool apply(std::string& out)
     {
-        if (!commented_ && edits_.empty() && removals_.empty())
+        if (!commented_ && edits_.empty() && removals_.empty() && before_lines_.empty() && after_lines_.empty())
             return false;
         return apply_changes(out);
     }
 
 private:
     bool apply_changes(std::string& out);
+    void apply_edits(std::string& out);
     void merge_removals();
 
     std::string comment_;
@@ -73,6 +96,8 @@ private:
     bool last_piece_ = true;
     bool commented_ = false;
     std::vector<LineEdit> edits_, removals_;
+    std::vector<std::string> before_lines_, after_lines_;
+    Reading reading_;
 };
 
 }  // namespace ketrun

@@ -93,7 +93,7 @@ bool InchToMm::fit(FittedLine& line)
             }
         });
         for (const gcode::Word& w : block.words) {
-            if (w.computed)
+            if (w.computed || line.claimed(w.begin, w.end))
                 continue;
             std::string text = word_text(w, w.value);
             if (!text.empty()) {

@@ -45,6 +45,9 @@ public:
     virtual unsigned hooks() const noexcept = 0;
     // The lines fit() looks at: those that hold any of these (LineHolds).
     virtual unsigned needs() const noexcept { return every_line; }
+    // Whether fit() reads the line's moves (FittedLine::reading()): the chain
+    // then runs an interpreter over the lines as they were read.
+    virtual bool reads_moves() const noexcept { return false; }
 
     // Before any rewrite fits the line: reads what the line sets for its own words.
     virtual void begin(const gcode::Block&) {}
@@ -69,6 +72,10 @@ std::unique_ptr<LineRewrite> fit_dropped_words(const gcode::MachineProfile& prof
 std::unique_ptr<LineRewrite> fit_trailing_comments(const gcode::MachineProfile& profile, FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_lone_feed(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_realtime_bytes(const gcode::MachineProfile& profile, FitCounts& counts);
+// R arcs in centre form (`radius`), arcs under G91 in absolute form (`relative`).
+std::unique_ptr<LineRewrite> fit_arcs(FitCounts& counts, bool radius, bool relative);
+// Each rapid at `rapid_rate` (mm/min), the feed given back after it.
+std::unique_ptr<LineRewrite> fit_rapid_feed(FitCounts& counts, double rapid_rate);
 
 // One line the run writes itself (the tool-change line, a marker line) with
 // the characters in its comments that the profile's firmware acts on

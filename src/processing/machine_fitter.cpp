@@ -1,5 +1,6 @@
 #include "processing/machine_fitter.h"
 
+#include "gcode/interpreter.h"
 #include "gcode/machine_rules.h"
 #include "processing/fitted_copy.h"
 #include "processing/inch_to_mm.h"
@@ -16,13 +17,15 @@ using gcode::Fit;
 // what the fitting carries from line to line and piece to piece.
 class MachineFitter::Chain {
 public:
-    Chain(const gcode::MachineProfile& profile, std::string_view commentchar)
+    Chain(const gcode::MachineProfile& profile, std::string_view commentchar, double rapid_rate)
         : commentchar_(commentchar), line_(std::string(commentchar.empty() ? profile.commentchar : commentchar)),
           converts_units_(profile.fits_by(Fit::inch_to_mm))
     {
+        counts_.rapid_rate = rapid_rate;
         // The units are read by the parameter values too, so they are made first.
         std::unique_ptr<InchToMm> units = converts_units_ ? std::make_unique<InchToMm>(counts_) : nullptr;
         InchToMm* const unit_reader = units.get();
+        bool arcs_added = false;
         for (const Fit fit : profile.fits) {
             switch (fit) {
             case Fit::not_gcode: add(fit_not_gcode(counts_, profile.firmware_pauses())); break;
@@ -34,6 +37,14 @@ public:
             case Fit::lone_feed: add(fit_lone_feed(counts_)); break;
             case Fit::inch_to_mm: add(std::move(units)); break;
             case Fit::realtime_bytes: add(fit_realtime_bytes(profile, counts_)); break;
+            case Fit::rapid_feed: add(fit_rapid_feed(counts_, rapid_rate)); break;
+            case Fit::radius_arcs:
+            case Fit::relative_arcs:
+                if (!arcs_added) {  // one rewrite for both
+                    add(fit_arcs(counts_, profile.fits_by(Fit::radius_arcs), profile.fits_by(Fit::relative_arcs)));
+                    arcs_added = true;
+                }
+                break;
             }
         }
     }
@@ -43,6 +54,7 @@ public:
         slot_ = slot;
         last_piece_ = last_piece;
         number_ = 0;
+        ++piece_;
     }
 
     bool inch() const noexcept { return modes_.inch && !converts_units_; }
@@ -63,6 +75,8 @@ public:
         gcode::lex_line(text, block_);
         lexed_ = true;
         line_.start(text, block_, slot_, number_, last_piece_);
+        if (reader_)
+            read_moves();
         for (LineRewrite* r : beginners_)
             r->begin(block_);
         const unsigned holds = what_it_holds();
@@ -99,10 +113,34 @@ public:
     void long_end() { ++number_; }
 
 private:
+    // The interpreter that reads the lines as they come in, for the rewrites
+    // that write out what a line does: it records the line's moves.
+    struct MoveReader : gcode::MoveSink {
+        std::vector<gcode::Move> moves;
+        gcode::Warnings warnings;  // the reader of the fitted job reports them
+        gcode::Interpreter interpreter{*this, warnings};
+        gcode::Block block;
+        gcode::ModalState before;
+        void move(const gcode::Move& m) override { moves.push_back(m); }
+    };
+
+    void read_moves()
+    {
+        MoveReader& r = *reader_;
+        r.moves.clear();
+        r.before = r.interpreter.state();
+        r.block = block_;
+        r.interpreter.read_lexed(line_.text(), r.block, {piece_, static_cast<std::uint32_t>(number_)});
+        const gcode::ModalState& after = r.interpreter.state();
+        line_.set_reading({&r.before, &after, r.moves, after.units == gcode::Units::inch && !converts_units_});
+    }
+
     void add(std::unique_ptr<LineRewrite> rewrite)
     {
         if (!rewrite)
             return;
+        if (rewrite->reads_moves() && !reader_)
+            reader_ = std::make_unique<MoveReader>();
         const unsigned hooks = rewrite->hooks();
         const auto hook = [&](unsigned which, std::vector<LineRewrite*>& list) {
             if (hooks & which)
@@ -202,16 +240,23 @@ private:
     std::string_view slot_ = "MAIN";
     bool last_piece_ = true;
     std::uint64_t number_ = 0;
+    std::uint32_t piece_ = 0;  // pieces started, for the interpreter
     bool long_comment_line_ = false;
     FileModes modes_;
+    std::unique_ptr<MoveReader> reader_;  // when a rewrite reads moves
 };
 
 struct MachineFitter::Copy : FittedCopy<Chain> {
     using FittedCopy<Chain>::FittedCopy;
 };
 
-MachineFitter::MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar)
-    : chain_(std::make_unique<Chain>(profile, commentchar)), copy_(std::make_unique<Copy>(*chain_))
+double rapid_feed(const gcode::MachineBody& body)
+{
+    return body.klipper ? body.klipper->max_velocity * 60 : default_rapid_feed;
+}
+
+MachineFitter::MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar, double rapid_rate)
+    : chain_(std::make_unique<Chain>(profile, commentchar, rapid_rate)), copy_(std::make_unique<Copy>(*chain_))
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include "files/file_handles.h"
 #include "gcode/job.h"
+#include "gcode/machine_body.h"
 #include "gcode/machine_profile.h"
 #include "processing/fit_counts.h"
 
@@ -16,11 +17,18 @@
 
 namespace ketrun {
 
+// The speed a rapid is given where the firmware's G0 moves at the feed in
+// force, mm/min: Klipper's max_velocity from its settings, else
+// `default_rapid_feed`. The firmware holds it to its own limits.
+inline constexpr double default_rapid_feed = 6000;
+double rapid_feed(const gcode::MachineBody& body);
+
 // Fits the pieces of one output, in the order the output holds them: modes
 // and parameters carry over from piece to piece as the machine reads them.
 class MachineFitter {
 public:
-    MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar);
+    MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar,
+                  double rapid_rate = default_rapid_feed);
     ~MachineFitter();
     MachineFitter(const MachineFitter&) = delete;
     MachineFitter& operator=(const MachineFitter&) = delete;

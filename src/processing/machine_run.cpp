@@ -68,7 +68,7 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
     InputFile main_in(*run.main);  // a missing MAIN fails before a temporary is made
     TempFile temp(newname);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, newname);
-    MachineFitter fitter(profile, run.commentchar);
+    MachineFitter fitter(profile, run.commentchar, rapid_feed(run.body));
     if (run.start) {
         InputFile start_in(*run.start);
         fitter.copy(out, start_in, "START", false);
@@ -105,7 +105,7 @@ fs::path fit_file(const RunSnapshot& run, const fs::path& input, std::string_vie
     InputFile in(input);  // a missing input fails before anything is created
     TempFile temp(output);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, output);
-    MachineFitter fitter(*run.machine, run.commentchar);
+    MachineFitter fitter(*run.machine, run.commentchar, rapid_feed(run.body));
     fitter.copy(out, in, slot, true);
     out.close();
     temp.commit();

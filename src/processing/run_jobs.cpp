@@ -81,8 +81,7 @@ std::vector<Job> run_jobs(const RunSnapshot& run)
     for (Job& job : jobs) {
         job.rewriting = fitted_reading(run);
         job.pauses = run.machine->firmware_pauses();
-        if (run.body.motion)
-            job.timing = gcode::Timing{*run.body.motion, std::string(run.machine->time_model)};
+        job.timing = gcode::timing_for(run.machine->planner, run.body);
     }
     return jobs;
 }

@@ -134,7 +134,56 @@ std::optional<gcode::MotionSettings> read_motion(const StoredMachine& stored, st
     return motion;
 }
 
+// Each of Klipper's keys with its place in the settings; the optional ones
+// apart, as they are stored only when given.
+template <class Visit>
+void each_klipper_value(gcode::KlipperSettings& k, Visit visit)
+{
+    visit(klipper_max_velocity_key, k.max_velocity, parse_positive);
+    visit(klipper_max_accel_key, k.max_accel, parse_positive);
+    visit(klipper_minimum_cruise_ratio_key, k.minimum_cruise_ratio, parse_cruise_ratio);
+    visit(klipper_square_corner_velocity_key, k.square_corner_velocity, parse_touch_plate);  // 0 or more
+    visit(klipper_arc_resolution_key, k.arc_resolution, parse_positive);
+}
+
+std::optional<double> read_optional(std::string_view key, const StoredMachine& stored, std::vector<std::string>& warnings)
+{
+    if (!stored.has_value(key))
+        return std::nullopt;
+    const double value = read_value(key, -1, stored, parse_positive, warnings);
+    return value > 0 ? std::optional(value) : std::nullopt;
+}
+
+// Klipper's settings, when its two required values are stored and usable.
+std::optional<gcode::KlipperSettings> read_klipper(const StoredMachine& stored, std::vector<std::string>& warnings)
+{
+    if (!stored.section || (!stored.has_value(klipper_max_velocity_key) && !stored.has_value(klipper_max_accel_key)))
+        return std::nullopt;
+    gcode::KlipperSettings k;
+    each_klipper_value(k, [&](std::string_view key, double& value, auto parse) {
+        value = read_value(key, value, stored, parse, warnings);
+    });
+    k.max_z_velocity = read_optional(klipper_max_z_velocity_key, stored, warnings);
+    k.max_z_accel = read_optional(klipper_max_z_accel_key, stored, warnings);
+    if (k.max_velocity > 0 && k.max_accel > 0)
+        return k;
+    warnings.push_back(display_path(stored.file) + ": Klipper's settings need both " +
+                       std::string(klipper_max_velocity_key) + " and " + std::string(klipper_max_accel_key) +
+                       " above zero in section 'Machine'; not used");
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<double> parse_cruise_ratio(std::string_view text, std::string& why)
+{
+    const std::optional<double> value = parse_length(text, true, why);
+    if (!value || *value >= 1) {
+        why = "not a ratio of at least 0 and below 1";
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::optional<double> parse_toolchange_height(std::string_view text, std::string& why)
 {
@@ -174,6 +223,7 @@ MachineBodySetting read_machine_body(const std::filesystem::path& file)
                                                 parse_toolchange_height, setting.warnings);
     setting.body.touch_plate = read_value(touch_plate_key, 0, stored, parse_touch_plate, setting.warnings);
     setting.body.motion = read_motion(stored, setting.warnings);
+    setting.body.klipper = read_klipper(stored, setting.warnings);
     return setting;
 }
 
@@ -196,6 +246,13 @@ void store_machine_body(const gcode::MachineBody& body, const std::filesystem::p
                                                          : std::nullopt);
     values.emplace_back(idle_delay_key, motion.idle_delay_ms ? std::optional(std::to_string(*motion.idle_delay_ms))
                                                              : std::nullopt);
+    gcode::KlipperSettings klipper = body.klipper.value_or(gcode::KlipperSettings{});
+    const auto text = [&](std::optional<double> value) {
+        return body.klipper && value ? std::optional(gcode::millimetre_text(*value)) : std::nullopt;
+    };
+    each_klipper_value(klipper, [&](std::string_view key, double& value, auto) { values.emplace_back(key, text(value)); });
+    values.emplace_back(klipper_max_z_velocity_key, text(klipper.max_z_velocity));
+    values.emplace_back(klipper_max_z_accel_key, text(klipper.max_z_accel));
     config_save_machine_values(values, file);
 }
 

@@ -23,6 +23,15 @@ inline constexpr std::string_view arc_tolerance_key = "arc_tolerance";
 // $100-$102 and $1, each stored only once set.
 inline constexpr std::string_view steps_per_mm_keys[] = {"steps_per_mm_x", "steps_per_mm_y", "steps_per_mm_z"};
 inline constexpr std::string_view idle_delay_key = "idle_delay";
+// Klipper's own settings (printer.cfg's [printer] and [gcode_arcs]), stored
+// once set; the Z limits only where printer.cfg gives them.
+inline constexpr std::string_view klipper_max_velocity_key = "klipper_max_velocity";
+inline constexpr std::string_view klipper_max_accel_key = "klipper_max_accel";
+inline constexpr std::string_view klipper_minimum_cruise_ratio_key = "klipper_minimum_cruise_ratio";
+inline constexpr std::string_view klipper_square_corner_velocity_key = "klipper_square_corner_velocity";
+inline constexpr std::string_view klipper_max_z_velocity_key = "klipper_max_z_velocity";
+inline constexpr std::string_view klipper_max_z_accel_key = "klipper_max_z_accel";
+inline constexpr std::string_view klipper_arc_resolution_key = "klipper_arc_resolution";
 
 struct MachineBodySetting {
     gcode::MachineBody body;
@@ -33,7 +42,9 @@ struct MachineBodySetting {
 // default, a bad value is a warning and the default. The motion settings are
 // there when any of their keys is (the others then Grbl's factory values); the
 // steps per millimetre when any of theirs is (the others then 250), the idle
-// delay when its key is. Never throws.
+// delay when its key is; Klipper's settings when its max velocity and
+// acceleration are (a bad value is a warning and Klipper's default, or no
+// Klipper settings where it has none). Never throws.
 MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
 
 // Stores the values that differ from their defaults, and those already in
@@ -49,5 +60,7 @@ std::optional<double> parse_touch_plate(std::string_view text, std::string& why)
 std::optional<double> parse_positive(std::string_view text, std::string& why);
 // Grbl's $1: whole milliseconds from 0 to 255.
 std::optional<double> parse_idle_delay(std::string_view text, std::string& why);
+// Klipper's minimum_cruise_ratio: at least 0 and below 1.
+std::optional<double> parse_cruise_ratio(std::string_view text, std::string& why);
 
 }  // namespace ketrun

@@ -60,6 +60,14 @@ TEST_P(Fitting, RewritesTheLinesTheFirmwareLacksAndKeepsTheToolpath)
     EXPECT_FALSE(moves_of(c.input).empty());
 }
 
+// Klipper's entry for rapids given its top speed (the default, without settings).
+std::string rapids_entry(int rapids, int cuts)
+{
+    return "Fitted for Klipper: gave " + std::to_string(rapids) + (rapids == 1 ? " rapid (G0)" : " rapids (G0)") +
+           " the machine's top speed, F6000, and " + std::to_string(cuts) + (cuts == 1 ? " cutting move" : " cutting moves") +
+           " after them their feed back: Klipper's G0 moves at the feed in force\n";
+}
+
 const std::string fengrave_variables =
     "(Settings)\n#1 = 0.2500  ( Safe Z )\n#2 = -0.0050  ( Engraving Depth Z )\nG90\nG20\n"
     "G17 G64 P0.001 M3 S3000\nF5.00\nG0 Z#1\nG0 X0.0000 Y1.9900\nG1 Z#2\nG1 Y0.0000\nG0 Z#1\nM5\nM2\n";
@@ -93,12 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                 ";Characters not found in font file:(abc)\nG0 X1\n",
                 {"Fitted for Grbl 1.1: made 1 line that isn't G-code into a comment\n"}},
         FitCase{"comments_after_code", "klipper", "G1 X1 F10 (plunge)\nG0 X2 (c1) (c2)\nG1 (c) X3\n",
-                "G1 X1 F10 ;(plunge)\nG0 X2 ;(c1) (c2)\nG1 (c) X3\n",
-                {"Fitted for Klipper: put ( ) comments after code behind ; on 2 lines\n"}},
+                "G1 X1 F10 ;(plunge)\nG0 X2 F6000 ;(c1) (c2)\nG1 (c) X3 F10\n",
+                {"Fitted for Klipper: put ( ) comments after code behind ; on 2 lines\n", rapids_entry(1, 1)}},
         FitCase{"a_lone_feed_gets_the_motion_code_in_force", "klipper",
                 "G17\nF5.00\nG0 Z1\nF100\nG1 X1\nG2 X2 Y0 I0.5 J0\nF20\n",
-                "G17\nG1 F5.00\nG0 Z1\nG0 F100\nG1 X1\nG2 X2 Y0 I0.5 J0\nF20\n",
-                {"Fitted for Klipper: gave the motion code in force to 2 lines with only a feed rate\n"}},
+                "G17\nG1 F5.00\nG0 Z1 F6000\nG0 F100\nG1 X1 F100\nG2 X2 Y0 I0.5 J0\nF20\n",
+                {"Fitted for Klipper: gave the motion code in force to 2 lines with only a feed rate\n",
+                 rapids_entry(1, 1)}},
         FitCase{"fengrave_with_variables_for_grbl", "grbl", fengrave_variables,
                 ";(Settings)\n;#1 = 0.2500  ( Safe Z )\n;#2 = -0.0050  ( Engraving Depth Z )\nG90\nG20\n"
                 "G17 M3 S3000\nF5.00\nG0 Z0.2500\nG0 X0.0000 Y1.9900\nG1 Z-0.0050\nG1 Y0.0000\nG0 Z0.2500\nM5\nM2\n",

@@ -25,9 +25,8 @@ QString lines_text(const LoadedJob& job)
 // The time, and which model gave it.
 QString time_text(const gcode::JobSummary& summary)
 {
-    const QString model = summary.time_model == "feed"       ? QStringLiteral("length at the feed; no motion settings")
-                          : summary.time_model == "grbl-1.1" ? QStringLiteral("Grbl 1.1's planner")
-                                                             : QStringLiteral("approximate: Grbl 1.1's planner");
+    const QString model = summary.time_model == "feed" ? QStringLiteral("length at the feed; no motion settings")
+                                                       : QString::fromUtf8(gcode::planner_label(summary.time_model));
     return duration_text(summary.time) + QStringLiteral(" (") + model + u')';
 }
 
