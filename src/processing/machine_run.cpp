@@ -5,7 +5,9 @@
 #include "files/line_end.h"
 #include "gcode/machine_check.h"
 #include "processing/fit_toolchange_line.h"
+#include "processing/length_text.h"
 #include "processing/line_rewrite.h"
+#include "processing/machine_fitter.h"
 #include "processing/output_name.h"
 
 #include <optional>
@@ -168,7 +170,11 @@ std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::
     std::string block = std::string(commentchar) + " #####Tool change line added below here\n" + wait;
     if (inch)
         block += "G21\n";
-    block += rise + " F300\nG0 X0 Y0 F500\nM5\n" + wait;
+    // Where G0 takes the feed in force, the rapids are given the top speed,
+    // as the fitting gives every rapid; elsewhere F only sets the feed.
+    const bool fits_rapids = profile.fits_by(gcode::Fit::rapid_feed);
+    const std::string rapid = fits_rapids ? speed_text(rapid_feed(body), false) : std::string();
+    block += rise + " F" + (fits_rapids ? rapid : "300") + "\nG0 X0 Y0 F" + (fits_rapids ? rapid : "500") + "\nM5\n" + wait;
     if (probes_touch_plate(profile, body)) {
         // Down by at most the rise and 20 mm more, slowly; the plate's top
         // becomes its thickness. A probe stops a little past the touch, by
