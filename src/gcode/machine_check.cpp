@@ -88,6 +88,7 @@ public:
         pending_end_.reset();  // nothing followed it
         release_held();
         check_extension();
+        give_notes();
     }
 
     // LineSplitter's handler.
@@ -101,6 +102,7 @@ public:
         apply_line_rules(profile_, text, block_, rules_, found_);
         for (const std::string& what : found_)
             report(number_, excerpt(text), what);
+        note_ignored_codes();
         const LineCodes codes(block_);
         follow_program(text, codes);
         follow_units(text, codes);
@@ -118,6 +120,7 @@ private:
     // few), so the problems come in the order of their lines.
     void report(std::uint64_t line, const std::string& shown_line, std::string_view what)
     {
+        problems_ = true;
         MachineProblem problem{shown_, line, shown_line + std::string(dash) + std::string(what)};
         if (pending_end_ && held_.size() < max_held)
             held_.push_back(std::move(problem));
@@ -141,6 +144,7 @@ private:
         if (pending_end_ && code) {
             const PendingEnd end = std::move(*pending_end_);
             pending_end_.reset();
+            problems_ = true;
             sink_({shown_, end.line, end.text + std::string(dash) + std::string(program_end_rule_->what)});
             release_held();
         }
@@ -171,6 +175,46 @@ private:
         }
     }
 
+    // The codes of the line the firmware ignores as it comes, each kept once.
+    void note_ignored_codes()
+    {
+        for (const Word& w : block_.words) {
+            if (w.letter != 'M' || w.computed)
+                continue;
+            const int code = code_of_word(w.value);
+            const auto& ignored = profile_.ignored_m_codes;
+            if (std::find(ignored.begin(), ignored.end(), code) != ignored.end() &&
+                std::find(ignored_seen_.begin(), ignored_seen_.end(), code) == ignored_seen_.end())
+                ignored_seen_.push_back(code);
+        }
+    }
+
+    void give_notes()
+    {
+        if (!ignored_seen_.empty()) {
+            std::string codes;
+            for (const int code : ignored_seen_)
+                codes += (codes.empty() ? "M" : ", M") + code_text(code);
+            sink_({shown_, 0, replace_codes(profile_.ignored_note, codes), true});
+        }
+        if (problems_ && !profile_.after_error_note.empty())
+            sink_({shown_, 0, std::string(profile_.after_error_note), true});
+    }
+
+    static std::string code_text(int tenfold)
+    {
+        return std::to_string(tenfold / 10) + (tenfold % 10 ? "." + std::to_string(tenfold % 10) : std::string());
+    }
+
+    static std::string replace_codes(std::string_view text, const std::string& codes)
+    {
+        std::string out(text);
+        const std::size_t at = out.find("{codes}");
+        if (at != std::string::npos)
+            out.replace(at, 7, codes);
+        return out;
+    }
+
     void check_extension()
     {
         const Rule* rule = rule_of(profile_, RuleKind::extension);
@@ -197,6 +241,8 @@ private:
     std::vector<MachineProblem> held_;
     bool in_toolchange_ = false;
     bool inch_ = false;
+    bool problems_ = false;          // a problem was reported
+    std::vector<int> ignored_seen_;  // codes the firmware ignores as it comes, in the order first seen
 };
 
 MachineCheck::MachineCheck(const MachineProfile& profile, std::string file_shown, ProblemSink sink)
@@ -231,6 +277,8 @@ void check_machine_text(const MachineProfile& profile, std::string_view text, st
 
 std::string problem_entry(const MachineProblem& problem)
 {
+    if (problem.note)
+        return problem.file + ": note: " + problem.text;
     if (problem.line == 0)
         return problem.file + ": " + problem.text;
     return problem.file + " line " + std::to_string(problem.line) + ": " + problem.text;

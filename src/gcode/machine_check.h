@@ -18,6 +18,9 @@ struct MachineProblem {
     std::string file;        // as shown to the user
     std::uint64_t line = 0;  // in the file, from 1; 0 for the file as a whole
     std::string text;        // the line (cut at 60 characters), " — ", what the firmware does
+    // A note on the file as a whole (line 0): what depends on how the
+    // machine is set up. Not a problem: the verdict doesn't count it.
+    bool note = false;
 };
 
 using ProblemSink = std::function<void(const MachineProblem&)>;
@@ -48,7 +51,8 @@ void check_machine_file(const MachineProfile& profile, const std::filesystem::pa
 void check_machine_text(const MachineProfile& profile, std::string_view text, std::string shown,
                         const ProblemSink& sink);
 
-// "sign.gcode line 12: ..." (or "sign.gcode: ..." for the file as a whole).
+// "sign.gcode line 12: ..." (or "sign.gcode: ..." for the file as a whole,
+// "sign.gcode: note: ..." for a note).
 std::string problem_entry(const MachineProblem& problem);
 
 // The line as a problem shows it: cut at 60 characters (with "..."), control

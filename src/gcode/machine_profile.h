@@ -117,6 +117,8 @@ enum class RuleKind : std::uint8_t {
     program_end,       // M2 or M30 with code after it in the file
     extension,         // the file's extension doesn't begin with `letters`
     realtime_bytes,    // a character of the profile's RealtimeSet, anywhere; "{c}" in `what` is the character
+    radius_arc,        // an arc given by its radius (R)
+    relative_arc,      // an arc under G91
 };
 
 struct Rule {
@@ -159,6 +161,14 @@ struct MachineProfile {
     bool one_command_per_line = false;
     // What the firmware acts on as it arrives; nullptr: nothing in a file.
     const RealtimeSet* realtime = nullptr;
+    // Codes the firmware as it comes ignores unless the user configures
+    // them, said once a file in a note ("{codes}" in `ignored_note` is the
+    // codes the file holds): a note, not a problem, as a configured machine
+    // has none.
+    std::span<const int> ignored_m_codes = {};  // ten times the numbers
+    std::string_view ignored_note = {};
+    // Said once a file that has a problem: what the firmware does after one.
+    std::string_view after_error_note = {};
 
     bool fits_by(Fit fit) const noexcept;
     FirmwarePauses firmware_pauses() const noexcept { return {pauses, one_command_per_line}; }

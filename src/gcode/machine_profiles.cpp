@@ -188,8 +188,14 @@ constexpr Rule grbl_rules[] = {
 // value"); M400 isn't among the core's M codes (a plugin may add it); M2 and
 // M30 end the program.
 constexpr int grblhal_missing_m[] = {4000};
+// grblHAL's protocol.h: LINE_BUFFER_SIZE 257, every character counted but the
+// leading blanks (protocol.c, protocol_main_loop); protocol.c skips the G-code
+// lines after an error until an empty line or a $ command (COMPATIBILITY_LEVEL 0).
 constexpr Rule grblhal_rules[] = {
     {RuleKind::realtime_bytes, "grblHAL acts on {c} the moment it arrives, even in a comment (a real-time command)"},
+    {RuleKind::line_length,
+     "grblHAL stops with error 11 (overflow): a line holds at most 256 characters, comments and blanks included",
+     nullptr, {}, 256},
     {RuleKind::bad_character, "grblHAL stops with error 1 (a character that isn't a G-code word)"},
     {RuleKind::unreadable, "grblHAL stops with an error: {why}"},
     {RuleKind::m_codes, "grblHAL stops with error 20 (unsupported command) unless a plugin adds {code}", nullptr,
@@ -227,14 +233,24 @@ constexpr Rule marlin_rules[] = {
 // Klipper klippy/gcode.py (";" comments only; an unknown command is only
 // reported), klippy/extras/gcode_move.py (G1 parses its values as numbers:
 // "Unable to parse move"; G20 is an error). M0, M1 and M6 are not Klipper
-// commands: only a macro of the user's can give them a meaning.
+// commands: only a macro of the user's can give them a meaning. G2/G3 come
+// from klippy/extras/gcode_arcs.py: centre form only, absolute distance
+// only. klippy/extras/virtual_sdcard.py takes M30 for an SD write and
+// answers with an error, which ends a print from its card.
 constexpr int klipper_missing_m[] = {0, 10, 60};
+constexpr int klipper_sd_write[] = {300};
+// Stock Klipper has no spindle, coolant or program end: "Unknown command".
+constexpr int klipper_ignored_m[] = {30, 40, 50, 20, 70, 80, 90};
 constexpr Rule klipper_rules[] = {
     {RuleKind::paren_after_code, "Klipper stops the print: \"Unable to parse move\" (it has no ( ) comments)",
      nullptr, {}, 0, {}, true},
     {RuleKind::parameters, "Klipper stops the print: \"Unable to parse move\" (it has no parameters)", nullptr, {},
      0, {}, true},
     {RuleKind::inch_units, "Klipper stops the print: \"Machine does not support G20 (inches) command\""},
+    {RuleKind::radius_arc, "Klipper stops the print: \"G2/G3 does not support R moves\""},
+    {RuleKind::relative_arc, "Klipper stops the print: \"G2/G3 does not support relative move mode\""},
+    {RuleKind::m_codes, "Klipper stops a print from its SD card: \"SD write not supported\" (it has no M30 end)",
+     nullptr, klipper_sd_write},
     {RuleKind::lone_words, "Klipper ignores it: \"Unknown command\", the value is not set"},
     {RuleKind::m_codes, "Klipper has no {code} unless a macro defines it: \"Unknown command\", no pause here",
      nullptr, klipper_missing_m},
@@ -247,6 +263,7 @@ constexpr Rule klipper_rules[] = {
 constexpr Rule smoothie_rules[] = {
     {RuleKind::realtime_bytes,
      "Smoothieware acts on {c} the moment it arrives over a serial line, even in a comment (a real-time command)"},
+    {RuleKind::radius_arc, "Smoothieware reads no R: the arc is not cut, and nothing says so"},
     {RuleKind::code_after_paren, "Smoothieware ends the line at \"(\": the code after the comment is lost"},
     {RuleKind::lone_words, "Smoothieware ignores it: the last G code before it was not G0 or G1", nullptr, {}, 0,
      {}, false, true},
@@ -290,7 +307,9 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values",
      .dropped = grblhal_dropped, .fits = grbl_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
-     .holds_at_pause = true, .planner = Planner::grblhal, .pauses = m0_pause, .realtime = &grblhal_realtime},
+     .holds_at_pause = true, .planner = Planner::grblhal, .pauses = m0_pause, .realtime = &grblhal_realtime,
+     .after_error_note = "after an error grblHAL answers each G-code line that follows with the same error without "
+                         "running it, until an empty line or a $ command: one error costs the lines after it too"},
     {.id = "fluidnc", .name = "FluidNC", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
@@ -306,7 +325,9 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
                 "G1, inches as mm",
      .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
-     .one_command_per_line = true},
+     .one_command_per_line = true, .ignored_m_codes = klipper_ignored_m,
+     .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"): they act only through macros of your own "
+                     "in printer.cfg, such as [gcode_macro M3]"},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",

@@ -248,6 +248,33 @@ bool lone_value_words(const Block& b)
     return first != 'G' && first != 'M' && first != 'T';
 }
 
+// The motion and distance modes with the line's own codes, as the line is read.
+void follow_modes(const Block& b, RuleState& state)
+{
+    for (const Word& w : b.words) {
+        if (w.computed || (w.letter != 'G' && w.letter != 'M'))
+            continue;
+        const int code = code_of_word(w.value);
+        if (w.letter == 'M' && (code == 20 || code == 300))
+            state.incremental = false;  // a program end resets the distance mode
+        else if (w.letter == 'G' && (code == 0 || code == 10 || code == 20 || code == 30 || code == 800))
+            state.motion = code;
+        else if (w.letter == 'G' && (code == 900 || code == 910))
+            state.incremental = code == 910;
+    }
+}
+
+// A line that moves along an arc: G2 or G3 on it, or in force with axis words.
+bool arc_line(const Block& b, const RuleState& state)
+{
+    if (state.motion != 20 && state.motion != 30)
+        return false;
+    return std::any_of(b.words.begin(), b.words.end(), [](const Word& w) {
+        return w.letter == 'X' || w.letter == 'Y' || w.letter == 'Z' ||
+               (w.letter == 'G' && !w.computed && (code_of_word(w.value) == 20 || code_of_word(w.value) == 30));
+    });
+}
+
 void remember_last_g(const Block& b, RuleState& state)
 {
     for (const Word& w : b.words) {
@@ -333,6 +360,12 @@ std::string rule_problem(const Rule& rule, const MachineProfile& profile, std::s
         return std::string(rule.what);
     case RuleKind::line_length:
         return line.size() > rule.limit ? std::string(rule.what) : std::string();
+    case RuleKind::radius_arc:
+        return arc_line(b, state) && std::any_of(b.words.begin(), b.words.end(), [](const Word& w) { return w.letter == 'R'; })
+                   ? std::string(rule.what)
+                   : std::string();
+    case RuleKind::relative_arc:
+        return state.incremental && arc_line(b, state) ? std::string(rule.what) : std::string();
     case RuleKind::program_end:
     case RuleKind::extension:
         return {};  // whole-file rules: machine_check.cpp
@@ -445,6 +478,8 @@ void apply_line_rules(const MachineProfile& profile, std::string_view line, cons
 {
     // The rules stand in the order the firmware meets the faults; the first
     // that applies is what happens to the line.
+    if (block.error.empty())
+        follow_modes(block, state);
     for (const Rule& rule : profile.rules) {
         if (rule.kind == RuleKind::realtime_bytes && !may_hold_realtime(block))
             continue;  // most lines: no call, no string

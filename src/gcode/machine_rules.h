@@ -42,7 +42,9 @@ constexpr CodeIndex index_codes(std::span<const KnownCode> g, std::span<const Kn
 
 // What the line rules remember from line to line.
 struct RuleState {
-    int last_g = -1;  // ten times the last G code read, as Smoothieware keeps it
+    int last_g = -1;          // ten times the last G code read, as Smoothieware keeps it
+    int motion = -1;          // ten times the motion code in force (G0 to G3, G80), with the line's own
+    bool incremental = false; // G91 in force, with the line's own
 };
 
 // Appends to `found` what `profile`'s firmware does wrong with `line`,

@@ -1,5 +1,6 @@
 #include "app/machine/machine_profile_dialog.h"
 
+#include "app/machine/klipper_fields.h"
 #include "app/machine/motion_fields.h"
 #include "app/machine/number_field.h"
 #include "app/machine/toolchange_fields.h"
@@ -83,6 +84,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
       list_(new QListWidget(this)),
       toolchange_(new ToolChangeFields(body, this)),
       motion_(new MotionFields(body.motion, this)),
+      klipper_(new KlipperFields(body.klipper, this)),
       problems_(problems_label(this)),
       body_(body)
 {
@@ -105,6 +107,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     connect(list_, &QListWidget::currentRowChanged, this, [this, details] {
         toolchange_->set_profile(chosen());
         details->setText(details_of(chosen()));
+        show_motion_part();
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -113,6 +116,8 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     auto* body_parts = new QHBoxLayout;
     body_parts->addWidget(toolchange_, 0, Qt::AlignTop);
     body_parts->addWidget(motion_, 1);
+    body_parts->addWidget(klipper_, 1);
+    show_motion_part();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     auto* choice = new QHBoxLayout;
@@ -133,6 +138,20 @@ const gcode::MachineProfile* MachineProfileDialog::chosen() const
     return index < 0 ? nullptr : &gcode::machine_profiles()[static_cast<std::size_t>(index)];
 }
 
+bool MachineProfileDialog::klipper_chosen() const
+{
+    const gcode::MachineProfile* profile = chosen();
+    return profile && profile->planner == gcode::Planner::klipper;
+}
+
+// Each part keeps its values while hidden.
+void MachineProfileDialog::show_motion_part()
+{
+    const bool klipper = klipper_chosen();
+    motion_->setHidden(klipper);
+    klipper_->setHidden(!klipper);
+}
+
 MachineChoice MachineProfileDialog::choice() const
 {
     return {chosen(), body_};
@@ -143,12 +162,18 @@ void MachineProfileDialog::accept()
     gcode::MachineBody body = body_;
     QStringList problems;
     toolchange_->read(body, problems);
-    body.motion = motion_->read(problems);
+    if (klipper_chosen())
+        body.klipper = klipper_->read(problems);
+    else
+        body.motion = motion_->read(problems);
     if (!problems.isEmpty()) {
         problems_->setText(problems.join(u'\n'));
         problems_->show();
+        // A hidden part keeps the marks of an earlier OK: the focus goes to a field shown.
         const QList<QLineEdit*> fields = findChildren<QLineEdit*>();
-        const auto bad = std::find_if(fields.begin(), fields.end(), [](QLineEdit* field) { return is_marked(*field); });
+        const auto bad = std::find_if(fields.begin(), fields.end(), [this](QLineEdit* field) {
+            return is_marked(*field) && field->isVisibleTo(this);
+        });
         if (bad != fields.end())
             (*bad)->setFocus();
         return;

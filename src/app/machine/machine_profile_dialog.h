@@ -1,6 +1,7 @@
 // The "Machine Profile" dialog: "None" and every machine profile, one line
 // each on what it sets, the current one selected; under the list the
-// machine's body: the tool change and the motion settings. It only chooses;
+// machine's body: the tool change and the motion settings, Klipper's own
+// while Klipper is selected, the Grbl-style ones otherwise. It only chooses;
 // the main window applies the choice (its Change... commands, the Machine
 // section of Ketrun.ini, the status bar, what Start reads).
 #pragma once
@@ -18,6 +19,7 @@ class QListWidget;
 
 namespace ketrun {
 
+class KlipperFields;
 class MotionFields;
 class ToolChangeFields;
 
@@ -41,8 +43,10 @@ public:
     // body the dialog opened with until then).
     MachineChoice choice() const;
 
-    // Closes the dialog only when every field holds a good value; otherwise
-    // the bad fields are marked and a message under them says why.
+    // Closes the dialog only when every field shown holds a good value;
+    // otherwise the bad fields are marked and a message under them says why.
+    // Only the motion settings shown are taken: Klipper's with Klipper
+    // selected, the others kept as the dialog opened with them.
     void accept() override;
 
     // Opens the dialog modally. Returns the profile and the body chosen, or
@@ -51,9 +55,14 @@ public:
                                                QWidget* parent = nullptr);
 
 private:
+    // Shows the motion settings the selected profile's planner uses.
+    void show_motion_part();
+    bool klipper_chosen() const;
+
     QListWidget* list_;
     ToolChangeFields* toolchange_;
     MotionFields* motion_;
+    KlipperFields* klipper_;
     QLabel* problems_;
     gcode::MachineBody body_;
 };
