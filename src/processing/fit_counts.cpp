@@ -120,7 +120,7 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
                           " has no arcs in G91\n");
     if (c.rapids)
         entries.push_back(head + "gave " + grouped(c.rapids) + (c.rapids == 1 ? " rapid (G0)" : " rapids (G0)") +
-                          " the machine's top speed, F" + speed_text(c.rapid_rate, false) + ", and " +
+                          " the machine's top speed, " + speed_text(c.rapid_rate, false) + " mm/min, and " +
                           grouped(c.feeds_restored) + (c.feeds_restored == 1 ? " cutting move" : " cutting moves") +
                           " after them their feed back: " + std::string(profile_name) +
                           "'s G0 moves at the feed in force\n");

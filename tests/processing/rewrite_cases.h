@@ -52,7 +52,8 @@ inline const gcode::MachineProfile& profile(std::string_view id)
     return *p;
 }
 
-// The moves the reader reads from a text, with the lines they come from.
+// The moves the reader reads from a text, with the lines they come from; a
+// coordinate that rounds to zero from below is zero.
 inline std::string moves_in(const std::string& program)
 {
     std::istringstream trace(gcode::testing::read_text(program));
@@ -61,8 +62,13 @@ inline std::string moves_in(const std::string& program)
         std::istringstream words(line);
         std::string source, kind;
         words >> source >> kind;
-        if (kind == "rapid" || kind == "line" || kind == "arc" || kind == "probe")
-            moves += line + "\n";
+        if (kind != "rapid" && kind != "line" && kind != "arc" && kind != "probe")
+            continue;
+        for (std::size_t at = line.find(" -0.0000"); at != std::string::npos; at = line.find(" -0.0000", at + 1)) {
+            if (at + 8 == line.size() || line[at + 8] == ' ')
+                line.erase(at + 1, 1);
+        }
+        moves += line + "\n";
     }
     return moves;
 }

@@ -64,7 +64,7 @@ TEST_P(Fitting, RewritesTheLinesTheFirmwareLacksAndKeepsTheToolpath)
 std::string rapids_entry(int rapids, int cuts)
 {
     return "Fitted for Klipper: gave " + std::to_string(rapids) + (rapids == 1 ? " rapid (G0)" : " rapids (G0)") +
-           " the machine's top speed, F6000, and " + std::to_string(cuts) + (cuts == 1 ? " cutting move" : " cutting moves") +
+           " the machine's top speed, 6000 mm/min, and " + std::to_string(cuts) + (cuts == 1 ? " cutting move" : " cutting moves") +
            " after them their feed back: Klipper's G0 moves at the feed in force\n";
 }
 
