@@ -29,11 +29,11 @@ int check_files(const CommandLine& line, const gcode::MachineProfile& profile)
     for (const std::string& file : line.mains) {
         try {
             gcode::check_machine_file(profile, path_argument(file), file, [&problems](const gcode::MachineProblem& p) {
-                problems = true;
+                problems = problems || !p.note;
                 std::cout << p.file;
                 if (p.line > 0)
                     std::cout << ':' << p.line;
-                std::cout << ": " << p.text << '\n';
+                std::cout << (p.note ? ": note: " : ": ") << p.text << '\n';
             });
         } catch (const std::exception& e) {
             std::cout << std::flush;

@@ -326,8 +326,8 @@ constexpr std::array<MachineProfile, 8> profiles{{
                 "G1, inches as mm",
      .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
      .one_command_per_line = true, .ignored_m_codes = klipper_ignored_m,
-     .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"): they act only through macros of your own "
-                     "in printer.cfg, such as [gcode_macro M3]"},
+     .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
+                     "[gcode_macro M3], give such commands a meaning"},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",

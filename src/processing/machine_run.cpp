@@ -219,10 +219,14 @@ void report_machine(const RunSnapshot& run, const std::vector<fs::path>& outputs
     const gcode::MachineProfile& profile = *run.machine;
     for (const std::string& entry : fit_entries(profile.name, counts))
         log(entry);
-    std::vector<gcode::MachineProblem> problems;
+    std::vector<gcode::MachineProblem> problems, notes;
     std::uint64_t total = 0;
     for (const fs::path& output : outputs) {
         gcode::check_machine_file(profile, output, display_path(output), [&](const gcode::MachineProblem& p) {
+            if (p.note) {
+                notes.push_back(p);
+                return;
+            }
             if (problems.size() < shown_problems)
                 problems.push_back(p);
             ++total;
@@ -238,6 +242,8 @@ void report_machine(const RunSnapshot& run, const std::vector<fs::path>& outputs
         log(gcode::problem_entry(p) + "\n");
     if (total > problems.size())
         log("... and " + std::to_string(total - problems.size()) + " more\n");
+    for (const gcode::MachineProblem& note : notes)
+        log(head + gcode::problem_entry(note) + "\n");
 }
 
 }  // namespace ketrun

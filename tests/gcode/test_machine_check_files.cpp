@@ -18,11 +18,15 @@ const MachineProfile& profile(const char* id)
     return *p;
 }
 
+// The problems the check finds in `text`, and with `notes` its notes on the file.
 std::vector<std::string> entries(const MachineProfile& p, std::string_view text, const std::string& name = "job.gcode",
-                                 std::size_t block = 0)
+                                 std::size_t block = 0, bool notes = false)
 {
     std::vector<std::string> found;
-    MachineCheck check(p, name, [&found](const MachineProblem& problem) { found.push_back(problem_entry(problem)); });
+    MachineCheck check(p, name, [&](const MachineProblem& problem) {
+        if (notes || !problem.note)
+            found.push_back(problem_entry(problem));
+    });
     if (block == 0)
         block = text.size() + 1;
     for (std::size_t at = 0; at < text.size(); at += block)
@@ -142,6 +146,53 @@ TEST(FileCheck, OfAMissingFileThrows)
     EXPECT_THROW(check_machine_file(profile("grbl"), "no/such/file.gcode", "file.gcode", [](const MachineProblem&) {}),
                  std::system_error);
 }
+
+// Arcs a firmware can't take as the modes before them leave them: a G2 or G3
+// in force, G91 read on an earlier line.
+TEST(ModalArcs, RadiusAndRelativeArcsAsTheModesStand)
+{
+    const std::string text = "G90 G0 X0 Y0\nG2 X2 Y0 I1 J0 F100\nX4 R1\nG91\nG3 X-2 Y0 I-1 J0\nG1 X1\nG90\nG2 X9 I1\n";
+    EXPECT_EQ(entries(profile("klipper"), text),
+              (std::vector<std::string>{
+                  "job.gcode line 3: X4 R1" + dash + "Klipper stops the print: \"G2/G3 does not support R moves\"",
+                  "job.gcode line 5: G3 X-2 Y0 I-1 J0" + dash +
+                      "Klipper stops the print: \"G2/G3 does not support relative move mode\""}));
+    EXPECT_TRUE(entries(profile("grbl"), text).empty());  // Grbl 1.1 takes both
+}
+
+struct NoteCase {
+    const char* profile;
+    std::string text;
+    std::vector<std::string> notes;  // after the problems, once a file
+};
+
+class FileNotes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(FileNotes, ComeOnceAFileAfterItsProblems)
+{
+    const NoteCase& c = GetParam();
+    std::vector<std::string> notes;
+    for (const std::string& entry : entries(profile(c.profile), c.text, "job.gcode", 0, true)) {
+        if (entry.starts_with("job.gcode: note: "))
+            notes.push_back(entry.substr(17));
+    }
+    EXPECT_EQ(notes, c.notes);
+}
+
+const std::string klipper_ignores =
+    "stock Klipper ignores M3, M8, M5, M2 (\"Unknown command\"); macros of your own in printer.cfg, such as "
+    "[gcode_macro M3], give such commands a meaning";
+const std::string grblhal_after_error =
+    "after an error grblHAL answers each G-code line that follows with the same error without running it, until an "
+    "empty line or a $ command: one error costs the lines after it too";
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, FileNotes,
+    ::testing::Values(NoteCase{"klipper", "M3 S3000\nG1 X1 F10\nM8\nM5\nM3 S100\nM5\nM2\n", {klipper_ignores}},
+                      NoteCase{"klipper", "G1 X1 F10\nPAUSE\n", {}},
+                      NoteCase{"grblhal", "G1 X1 F10\nM400\nG1 X2\n", {grblhal_after_error}},
+                      NoteCase{"grblhal", "M3 S1000\nG1 X1 F10\nM5\n", {}},
+                      NoteCase{"grbl", "G1 X1 F10\nG64 P0.01\nM3\n", {}}));
 
 }  // namespace
 }  // namespace ketrun::gcode

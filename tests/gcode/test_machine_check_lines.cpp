@@ -23,6 +23,8 @@ std::vector<std::string> verdicts(const MachineProfile& profile, const std::stri
 {
     std::vector<std::string> found;
     check_machine_text(profile, line + "\n", "job.gcode", [&found](const MachineProblem& p) {
+        if (p.note)
+            return;  // on the file as a whole: test_machine_check_files
         const std::size_t dash = p.text.find(" \xE2\x80\x94 ");
         found.push_back(dash == std::string::npos ? p.text : p.text.substr(dash + 5));
     });
@@ -96,6 +98,9 @@ const LineCase grblhal_cases[] = {
     {"path_blending_depends_on_the_build", "grblhal", "G17 G64 P0.001 M3 S3000", ""},
     {"tool_change_code", "grblhal", "M6 T2", ""},
     {"dwell", "grblhal", "G4 P0", ""},
+    {"longest_line", "grblhal", "G1 X1 (" + std::string(248, 'c') + ")", ""},
+    {"line_too_long_with_its_comment", "grblhal", "G1 X1 (" + std::string(249, 'c') + ")",
+     "grblHAL stops with error 11 (overflow): a line holds at most 256 characters, comments and blanks included"},
 };
 
 // FluidNC GCode.cpp: the same word parser; '%' dropped by collapseGCode;
@@ -141,6 +146,12 @@ const LineCase klipper_cases[] = {
      "Klipper stops the print: \"Unable to parse move\" (it has no parameters)"},
     {"assignment_is_an_unknown_command", "klipper", "#1 = 0.2500  ( Safe Z )", ""},
     {"inches", "klipper", "G20", "Klipper stops the print: \"Machine does not support G20 (inches) command\""},
+    {"radius_arc", "klipper", "G3 X62.538 Y26.207 R11.233", "Klipper stops the print: \"G2/G3 does not support R moves\""},
+    {"centre_arc", "klipper", "G3 X62.538 Y26.207 I-11.192 J-0.953", ""},
+    {"arc_in_g91", "klipper", "G91 G2 X1 Y1 I1 J0",
+     "Klipper stops the print: \"G2/G3 does not support relative move mode\""},
+    {"sd_card_end", "klipper", "M30", "Klipper stops a print from its SD card: \"SD write not supported\" (it has no M30 end)"},
+    {"spindle_without_a_macro", "klipper", "M3 S3000", ""},
     {"lone_feed", "klipper", "F5.00", "Klipper ignores it: \"Unknown command\", the value is not set"},
     {"factory_tool_change", "klipper", "M0 ==== TOOL CHANGE ====",
      "Klipper has no M0 unless a macro defines it: \"Unknown command\", no pause here"},
@@ -155,6 +166,7 @@ const LineCase smoothie_cases[] = {
     {"code_after_comment", "smoothieware", "G1 X1 (c) Y2",
      "Smoothieware ends the line at \"(\": the code after the comment is lost"},
     {"comment_at_the_end", "smoothieware", "G1 X1 (c)", ""},
+    {"radius_arc", "smoothieware", "G2 X1 Y1 R1", "Smoothieware reads no R: the arc is not cut, and nothing says so"},
     {"128_characters", "smoothieware", "G1 X1 ;" + std::string(121, 'c'), ""},
     {"129_characters", "smoothieware", "G1 X1 ;" + std::string(122, 'c'),
      "Smoothieware discards lines longer than 128 characters when it plays a file"},
