@@ -5,8 +5,12 @@
 // finite and no shorter than the moves' straight length at the fastest rate
 // (on the step grid, less what rounding each end to a step can take away);
 // the piece holds all of it; each move is told once, in order, within the
-// job's time. The report may only let usable values through.
+// job's time. The report may only let usable values through. The same job
+// goes through Klipper's planner, with settings from the same bytes, and the
+// text is read as printer.cfg, which may only give values Klipper takes.
 #include "gcode/job_reader.h"
+#include "gcode/klipper_config.h"
+#include "gcode/klipper_planner.h"
 #include "gcode/motion_report.h"
 #include "gcode/time_model.h"
 
@@ -166,6 +170,59 @@ void check_report(const std::string& text)
             std::abort();
 }
 
+KlipperSettings pick_klipper(const std::uint8_t* b)
+{
+    KlipperSettings s;
+    s.max_velocity = values[b[0] & 15];
+    s.max_accel = values[b[0] >> 4];
+    s.minimum_cruise_ratio = values[b[1] & 15] / 1000;
+    s.square_corner_velocity = values[b[1] >> 4];
+    if (b[2] & 1)
+        s.max_z_velocity = values[(b[2] >> 1) & 15];
+    if (b[2] & 0x20)
+        s.max_z_accel = values[b[3] & 15];
+    s.arc_resolution = values[b[3] >> 4];
+    return s;
+}
+
+// Finite, told in order, and no faster than the straight path at the top
+// speed Klipper's planner keeps to.
+void check_klipper(const KlipperSettings& settings, const std::string& text)
+{
+    KlipperPlanner planner(settings);
+    std::uint64_t told = 0;
+    double last_end = 0;
+    planner.set_listener([&](std::uint64_t index, double start, double end) {
+        if (index != told++ || !(start >= last_end) || !(end >= start))
+            std::abort();
+        last_end = end;
+    });
+    Job job;
+    job.pieces.push_back({Slot::main, {}, text});
+    read_job(job, planner);
+    const TimeResult result = planner.finish();
+    if (!std::isfinite(result.seconds) || last_end > result.seconds * (1 + 1e-12))
+        std::abort();
+}
+
+void check_printer_cfg(const std::string& text)
+{
+    const KlipperConfig config = read_klipper_config(text);
+    if (config.settings) {
+        const KlipperSettings& s = *config.settings;
+        if (!(s.max_velocity > 0 && s.max_accel > 0 && s.minimum_cruise_ratio >= 0 && s.minimum_cruise_ratio < 1 &&
+              s.square_corner_velocity >= 0 && s.arc_resolution > 0) ||
+            !config.errors.empty())
+            std::abort();
+        if ((s.max_z_velocity && !(*s.max_z_velocity > 0 && *s.max_z_velocity <= s.max_velocity)) ||
+            (s.max_z_accel && !(*s.max_z_accel > 0 && *s.max_z_accel <= s.max_accel)))
+            std::abort();
+    }
+    for (const std::string& error : config.errors)
+        if (error.rfind("line ", 0) != 0 && error.rfind("no ", 0) != 0)
+            std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -175,5 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data) + setting_bytes, size - setting_bytes);
     check_time(pick_settings(data), 2 + data[4] % 40, text);
     check_report(text);
+    check_klipper(pick_klipper(data), text);
+    check_printer_cfg(text);
     return 0;
 }

@@ -14,7 +14,7 @@ constexpr double no_junction_limit = 999999999.9;  // next_junction_v2 unless a 
 constexpr double most_arc_segments = 1e6;   // beyond any real job; keeps a hostile arc finite
 // Moves held in the queue at most: Klipper's own queue is bounded only by the
 // flush time; this bounds it for moves that never let it flush.
-constexpr std::size_t most_queued = std::size_t{1} << 16;
+constexpr std::size_t most_queued = std::size_t{1} << 14;
 
 double in_range(double value, double low, double high) { return value >= low ? std::min(value, high) : low; }
 
