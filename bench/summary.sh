@@ -64,6 +64,9 @@ time_summary() {
 time_summary "summary, 200 MB"
 time_summary "summary, Grbl 1.1 + planner model" --machine grbl --machine-settings settings.txt
 time_summary "summary, Grbl 1.1 + planner, step grid" --machine grbl --machine-settings grid_settings.txt
+printf '[printer]\nmax_velocity: 133\nmax_accel: 500\nmax_z_velocity: 8\nmax_z_accel: 50\n' >printer.cfg
+time_summary "summary, Klipper fitted + its planner" --machine klipper --machine-settings printer.cfg
+time_summary "summary, grblHAL + its planner" --machine grblhal --machine-settings settings.txt
 
 # rs274 stops at the first error, so it gets 20 MB of the file without the
 # comment lines (some hold nested comments), with a feed set first and an M2

@@ -14,7 +14,7 @@ constexpr double no_junction_limit = 999999999.9;  // next_junction_v2 unless a 
 constexpr double most_arc_segments = 1e6;   // beyond any real job; keeps a hostile arc finite
 // Moves held in the queue at most: Klipper's own queue is bounded only by the
 // flush time; this bounds it for moves that never let it flush.
-constexpr std::size_t most_queued = std::size_t{1} << 14;
+constexpr std::size_t most_queued = std::size_t{1} << 15;
 
 double in_range(double value, double low, double high) { return value >= low ? std::min(value, high) : low; }
 
@@ -189,11 +189,12 @@ void KlipperPlanner::flush(bool lazy)
         next_start_v2 = start_v2;
         next_mcr_start_v2 = mcr_start_v2;
     }
-    if (update_flush_count && queue_.size() >= most_queued)
+    const bool forced = update_flush_count && queue_.size() >= most_queued;
+    if (forced)
         flush_count = n / 2;  // no peak to flush up to: the older half goes as planned
     else if (update_flush_count || flush_count == 0)
         return;
-    double previous_cruise_v2 = 0;
+    double previous_cruise_v2 = carried_cruise_v2_;
     for (std::size_t i = 0; i < flush_count; ++i) {
         Junction j = junctions_[i];
         if (j.cruise_v2 < 0)  // it can't speed up: the cruise of the move before
@@ -201,6 +202,8 @@ void KlipperPlanner::flush(bool lazy)
         run(queue_[i], {std::min(j.start_v2, j.cruise_v2), j.cruise_v2, std::min(j.end_v2, j.cruise_v2)});
         previous_cruise_v2 = j.cruise_v2;
     }
+    // The moves left after a forced flush go on from the cruise reached.
+    carried_cruise_v2_ = forced ? previous_cruise_v2 : 0;
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(flush_count));
 }
 

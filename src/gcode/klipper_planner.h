@@ -82,6 +82,7 @@ private:
     std::deque<Segment> queue_;
     std::vector<Junction> junctions_;  // reused by each flush
     double junction_flush_ = klipper_buffer_time_high;
+    double carried_cruise_v2_ = 0;     // the cruise before the queue, after a forced flush
     MoveClock clock_;
     std::uint64_t moves_ = 0;
 };

@@ -234,6 +234,8 @@ void report_machine(const RunSnapshot& run, const std::vector<fs::path>& outputs
     }
     const std::string head = "Machine check (" + std::string(profile.name) + "): ";
     report_differences(run, head, log);
+    for (const gcode::MachineProblem& note : notes)  // before the verdict, which ends the check's entries
+        log(head + gcode::problem_entry(note) + "\n");
     if (total == 0)
         log(head + "no problems found\n");
     else
@@ -242,8 +244,6 @@ void report_machine(const RunSnapshot& run, const std::vector<fs::path>& outputs
         log(gcode::problem_entry(p) + "\n");
     if (total > problems.size())
         log("... and " + std::to_string(total - problems.size()) + " more\n");
-    for (const gcode::MachineProblem& note : notes)
-        log(head + gcode::problem_entry(note) + "\n");
 }
 
 }  // namespace ketrun

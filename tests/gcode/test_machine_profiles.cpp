@@ -42,7 +42,10 @@ TEST(MachineProfiles, WriteWhatTheirOwnCheckPasses)
                                   std::string(p.toolchange) + "\n";
         std::vector<std::string> found;
         check_machine_text(p, "G21\nG90\n" + block + "G1 X1 F100\n", "sign." + std::string(p.extension),
-                           [&found](const MachineProblem& problem) { found.push_back(problem_entry(problem)); });
+                           [&found](const MachineProblem& problem) {
+                               if (!problem.note)
+                                   found.push_back(problem_entry(problem));
+                           });
         EXPECT_TRUE(found.empty()) << p.name << ": " << found.front();
     }
 }

@@ -56,7 +56,8 @@ std::vector<std::string> problems_of(const gcode::MachineProfile& p, const std::
 {
     std::vector<std::string> problems;
     gcode::check_machine_text(p, text, "job.gcode", [&](const gcode::MachineProblem& problem) {
-        problems.push_back(std::to_string(problem.line) + ": " + problem.text);
+        if (!problem.note)
+            problems.push_back(std::to_string(problem.line) + ": " + problem.text);
     });
     return problems;
 }

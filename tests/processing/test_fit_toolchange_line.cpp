@@ -170,7 +170,10 @@ TEST(EveryTypedLine, PassesTheProfilesCheckAndMakesTheMachineWait)
             const std::string written = fit_toolchange_line(p, line).written;
             std::vector<std::string> problems;
             gcode::check_machine_text(p, "G21\n" + written + "\n", "job." + std::string(p.extension),
-                                      [&](const gcode::MachineProblem& problem) { problems.push_back(problem.text); });
+                                      [&](const gcode::MachineProblem& problem) {
+                                          if (!problem.note)
+                                              problems.push_back(problem.text);
+                                      });
             EXPECT_TRUE(problems.empty()) << problems.front();
             EXPECT_TRUE(waits_at(p, written)) << written;
         }

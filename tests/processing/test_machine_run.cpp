@@ -133,7 +133,10 @@ TEST_P(JoinPerProfile, PassesItsOwnCheckWithTheToolpathOfTheThreeFiles)
     const std::string check_entry = "Machine check (" + std::string(p.name) + "): no problems found\n";
     EXPECT_EQ(entries.back(), check_entry);
     std::vector<std::string> problems;
-    gcode::check_machine_file(p, output(p), output(p).string(), [&](const gcode::MachineProblem& pr) { problems.push_back(pr.text); });
+    gcode::check_machine_file(p, output(p), output(p).string(), [&](const gcode::MachineProblem& pr) {
+        if (!pr.note)  // notes are on how the machine is set up, not problems
+            problems.push_back(pr.text);
+    });
     EXPECT_TRUE(problems.empty()) << problems.front();
 
     gcode::Job written{output(p), {{gcode::Slot::main, {}, without_block(read_output(output(p)), std::string(p.toolchange))}}};

@@ -117,7 +117,10 @@ TEST_P(ToolChangeBlock, PassesTheFirmwaresOwnCheck)
     const std::string prefix = GetParam().inch ? "G20\n" : "G21\n";
     std::vector<std::string> problems;
     gcode::check_machine_text(profile(), prefix + block(), "block.gcode",
-                              [&](const gcode::MachineProblem& p) { problems.push_back(p.text); });
+                              [&](const gcode::MachineProblem& p) {
+                                  if (!p.note)
+                                      problems.push_back(p.text);
+                              });
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
