@@ -163,6 +163,15 @@ void Interpreter::read_lexed(std::string_view line, Block& lexed, Source source)
     read_block(line, source);
 }
 
+void Interpreter::read_borrowed(std::string_view line, Block& lexed, Source source)
+{
+    if (skip_after_percent(line, source))
+        return;
+    swap(block_, lexed);
+    read_block(line, source);
+    swap(block_, lexed);
+}
+
 void Interpreter::read_block(std::string_view line, Source source)
 {
     if (block_.nested_comment)

@@ -51,6 +51,9 @@ public:
     // Reads a line lexed already into `lexed`, taking the block (what is
     // left in `lexed` is storage to reuse).
     void read_lexed(std::string_view line, Block& lexed, Source source);
+    // Reads a line lexed already into `lexed`, which stays the caller's (its
+    // computed values filled in); block() is then not that line's.
+    void read_borrowed(std::string_view line, Block& lexed, Source source);
 
     // Hands over a probe move still waiting for the line after it; call once
     // the last line was read.

@@ -32,6 +32,8 @@ bool FittedLine::make_comment()
 
 bool FittedLine::claimed(std::size_t begin, std::size_t end) const noexcept
 {
+    if (edits_.empty() && removals_.empty())
+        return false;
     const auto overlaps = [&](const LineEdit& e) { return e.begin < end && begin < e.end; };
     return std::any_of(edits_.begin(), edits_.end(), overlaps) ||
            std::any_of(removals_.begin(), removals_.end(), overlaps);

@@ -93,6 +93,8 @@ bool InchToMm::fit(FittedLine& line)
             }
         });
         for (const gcode::Word& w : block.words) {
+            if (!inch_)
+                break;  // nothing to convert on a line in millimetres
             if (w.computed || line.claimed(w.begin, w.end))
                 continue;
             std::string text = word_text(w, w.value);

@@ -119,7 +119,6 @@ private:
         std::vector<gcode::Move> moves;
         gcode::Warnings warnings;  // the reader of the fitted job reports them
         gcode::Interpreter interpreter{*this, warnings};
-        gcode::Block block;
         gcode::ModalState before;
         void move(const gcode::Move& m) override { moves.push_back(m); }
     };
@@ -129,8 +128,7 @@ private:
         MoveReader& r = *reader_;
         r.moves.clear();
         r.before = r.interpreter.state();
-        r.block = block_;
-        r.interpreter.read_lexed(line_.text(), r.block, {piece_, static_cast<std::uint32_t>(number_)});
+        r.interpreter.read_borrowed(line_.text(), block_, {piece_, static_cast<std::uint32_t>(number_)});
         const gcode::ModalState& after = r.interpreter.state();
         line_.set_reading({&r.before, &after, r.moves, after.units == gcode::Units::inch && !converts_units_});
     }

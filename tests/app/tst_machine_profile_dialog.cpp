@@ -3,14 +3,18 @@
 // Cancel give back; the machine's body under the list: the tool change, whose
 // touch plate is open only where the firmware probes from a file, and the
 // motion settings, typed or read from a pasted `$$` report, every value
-// checked on OK; the status bar's text.
+// checked on OK; with Klipper selected Klipper's own settings in their place,
+// typed or read from a pasted printer.cfg, and only the part shown taken; the
+// dialog on a 1280x720 screen; the status bar's text.
 #include "machine_body_text.h"
 #include "window_test_support.h"
 
 #include "app/machine/machine_profile_dialog.h"
 
 #include <QAccessible>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -49,7 +53,40 @@ private slots:
     void note_says_what_the_time_uses_data();
     void note_says_what_the_time_uses();
     void every_control_has_a_name();
+
+    void klipper_fields_shown_while_klipper_is_selected_data();
+    void klipper_fields_shown_while_klipper_is_selected();
+    void reads_printer_cfg_into_the_klipper_fields_data();
+    void reads_printer_cfg_into_the_klipper_fields();
+    void ok_takes_the_motion_settings_shown_data();
+    void ok_takes_the_motion_settings_shown();
+    void refused_ok_goes_to_the_bad_field_shown();
+    void klipper_note_says_what_the_time_uses_data();
+    void klipper_note_says_what_the_time_uses();
+    void fits_a_1280_by_720_screen_data();
+    void fits_a_1280_by_720_screen();
 };
+
+Q_DECLARE_METATYPE(ketrun::gcode::MachineBody)
+
+namespace ketrun::gcode {
+
+// How QCOMPARE shows Klipper's settings when two differ.
+char* toString(const std::optional<KlipperSettings>& klipper)
+{
+    if (!klipper)
+        return qstrdup("no Klipper settings");
+    const auto z = [](const std::optional<double>& limit) { return limit ? millimetre_text(*limit) : std::string("-"); };
+    const std::string text = "max_velocity " + millimetre_text(klipper->max_velocity) + ", max_accel " +
+                             millimetre_text(klipper->max_accel) + ", minimum_cruise_ratio " +
+                             millimetre_text(klipper->minimum_cruise_ratio) + ", square_corner_velocity " +
+                             millimetre_text(klipper->square_corner_velocity) + ", max_z_velocity " +
+                             z(klipper->max_z_velocity) + ", max_z_accel " + z(klipper->max_z_accel) +
+                             ", resolution " + millimetre_text(klipper->arc_resolution);
+    return qstrdup(text.c_str());
+}
+
+}  // namespace ketrun::gcode
 
 namespace {
 
@@ -59,6 +96,13 @@ const char* const motion_keys[] = {"max_rate_x",     "max_rate_y",     "max_rate
                                    "acceleration_y", "acceleration_z", "junction_deviation", "arc_tolerance",
                                    "steps_per_mm_x", "steps_per_mm_y", "steps_per_mm_z", "idle_delay"};
 const QString no_motion_texts(11, u' ');  // twelve empty fields
+// Klipper's fields' names, in the order of the texts the tests give them.
+const char* const klipper_keys[] = {"klipper_max_velocity",           "klipper_max_accel",
+                                    "klipper_minimum_cruise_ratio",   "klipper_square_corner_velocity",
+                                    "klipper_max_z_velocity",         "klipper_max_z_accel",
+                                    "klipper_arc_resolution"};
+const QString no_klipper_texts(6, u' ');  // seven empty fields
+const QString set_klipper_texts = QStringLiteral("300 3000 0.4 6 15 100 0.5");  // set_body()'s
 
 const gcode::MachineProfile* profile(const char* id) { return gcode::find_machine_profile(id); }
 
@@ -75,6 +119,45 @@ QString motion_texts(QWidget* dialog)
     return texts.join(u' ');
 }
 
+// Klipper's fields' texts, joined by spaces.
+QString klipper_texts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const char* key : klipper_keys)
+        texts << field(dialog, key)->text();
+    return texts.join(u' ');
+}
+
+// Selects the list's line `line`.
+void pick(QWidget* dialog, const QString& line)
+{
+    QListWidget* list = list_of(dialog);
+    const QList<QListWidgetItem*> rows = list->findItems(line, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    list->setCurrentItem(rows.front());
+}
+
+// Does what each of `edits` says, in turn: "name=text" sets the text of a
+// field or a box, "pick=line" selects a line of the list, a name alone clicks
+// that button.
+void edit(QWidget* dialog, const QStringList& edits)
+{
+    for (const QString& step : edits) {
+        const QString name = step.section(u'=', 0, 0);
+        const QString text = step.section(u'=', 1);
+        if (!step.contains(u'='))
+            child<QPushButton>(*dialog, name)->click();
+        else if (name == u"pick")
+            pick(dialog, text);
+        else if (auto* box = dialog->findChild<QPlainTextEdit*>(name))
+            box->setPlainText(text);
+        else
+            field(dialog, name)->setText(text);
+    }
+}
+
+bool shown(QWidget* dialog, const char* part) { return child<QGroupBox>(*dialog, part)->isVisibleTo(dialog); }
+
 // A body with every value away from its default.
 gcode::MachineBody set_body()
 {
@@ -85,7 +168,7 @@ gcode::MachineBody set_body()
     motion.arc_tolerance = 0.004;
     motion.steps_per_mm = {80, 80, 400};
     motion.idle_delay_ms = 25;
-    return {25, 1.5, motion};
+    return {25, 1.5, motion, gcode::KlipperSettings{300, 3000, 0.4, 6, 15, 100, 0.5}};
 }
 
 bool is_marked(QWidget* field) { return field->property("bad_value").toBool(); }
@@ -368,6 +451,29 @@ void MachineProfileDialogTest::ok_checks_every_value_data()
         << "Idle delay (ms): '256' is not a whole number of milliseconds from 0 to 255";
     QTest::newRow("idle delay a fraction") << "grbl" << "idle_delay" << "2.5"
         << "Idle delay (ms): '2.5' is not a whole number of milliseconds from 0 to 255";
+    QTest::newRow("klipper: grbl's fields hidden, not checked") << "klipper" << "max_rate_x" << "fast" << "";
+    QTest::newRow("grbl: klipper's fields hidden, not checked") << "grbl" << "klipper_max_velocity" << "fast" << "";
+    QTest::newRow("max_velocity a word") << "klipper" << "klipper_max_velocity" << "fast"
+                                         << "max_velocity (mm/s): 'fast' is not a number";
+    QTest::newRow("max_accel missing") << "klipper" << "klipper_max_accel" << ""
+        << "max_accel (mm/s²): no value: Klipper needs max_velocity and max_accel; fill them in, or Clear every field";
+    QTest::newRow("max_accel zero") << "klipper" << "klipper_max_accel" << "0"
+                                    << "max_accel (mm/s²): '0' is not above zero";
+    QTest::newRow("cruise ratio 1") << "klipper" << "klipper_minimum_cruise_ratio" << "1"
+                                    << "minimum_cruise_ratio: '1' is not a ratio of at least 0 and below 1";
+    QTest::newRow("cruise ratio 0") << "klipper" << "klipper_minimum_cruise_ratio" << "0" << "";
+    QTest::newRow("cruise ratio empty: Klipper's") << "klipper" << "klipper_minimum_cruise_ratio" << "" << "";
+    QTest::newRow("square corner 0") << "klipper" << "klipper_square_corner_velocity" << "0" << "";
+    QTest::newRow("square corner negative") << "klipper" << "klipper_square_corner_velocity" << "-1"
+                                            << "square_corner_velocity (mm/s): '-1' is below zero";
+    QTest::newRow("z speed at max_velocity") << "klipper" << "klipper_max_z_velocity" << "300" << "";
+    QTest::newRow("z speed above max_velocity") << "klipper" << "klipper_max_z_velocity" << "300.5"
+                                                << "max_z_velocity (mm/s): '300.5' is above max_velocity (300)";
+    QTest::newRow("z acceleration above max_accel") << "klipper" << "klipper_max_z_accel" << "4000"
+                                                    << "max_z_accel (mm/s²): '4000' is above max_accel (3000)";
+    QTest::newRow("z acceleration empty: max_accel") << "klipper" << "klipper_max_z_accel" << "" << "";
+    QTest::newRow("resolution zero") << "klipper" << "klipper_arc_resolution" << "0"
+                                     << "[gcode_arcs] resolution (mm): '0' is not above zero";
 }
 
 // A bad value keeps the dialog open, marks its field, takes the focus to it
@@ -412,7 +518,7 @@ void MachineProfileDialogTest::clear_leaves_no_motion_settings()
     const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
     QVERIFY(answering.answered());
     QVERIFY(result.has_value());
-    QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt}));
+    QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt, set_body().klipper}));
 }
 
 // Without steps per millimetre and without an idle delay the motion settings
@@ -504,8 +610,251 @@ void MachineProfileDialogTest::every_control_has_a_name()
     for (const char* said : {"Tool-change height (mm)", "Touch plate (mm)", "X max rate (mm/min)",
                              "Z acceleration (mm/s²)", "Junction deviation (mm)", "Arc tolerance (mm)",
                              "X steps per mm", "Z steps per mm", "Idle delay (ms)",
-                             "Grbl's $$ report", "Read the $$ report", "Clear the motion settings", "Machine profiles"})
+                             "Grbl's $$ report", "Read the $$ report", "Clear the motion settings", "Machine profiles",
+                             "max_velocity (mm/s)", "max_accel (mm/s²)", "minimum_cruise_ratio",
+                             "square_corner_velocity (mm/s)", "max_z_velocity (mm/s)", "max_z_accel (mm/s²)",
+                             "[gcode_arcs] resolution (mm)", "Klipper's printer.cfg", "Read printer.cfg",
+                             "Clear the Klipper settings"})
         QVERIFY2(names.contains(QString::fromUtf8(said)), said);
+}
+
+void MachineProfileDialogTest::klipper_fields_shown_while_klipper_is_selected_data()
+{
+    QTest::addColumn<QString>("current");     // the profile the dialog opens with
+    QTest::addColumn<QStringList>("picks");   // the lines selected after it, in turn
+    QTest::addColumn<QStringList>("klipper"); // for each, "yes" where Klipper's fields are shown
+    QTest::newRow("opened on grbl, klipper and back") << "grbl" << QStringList{"Klipper", "Grbl 1.1"}
+                                                      << QStringList{"yes", "no"};
+    QTest::newRow("opened on klipper, the others and back")
+        << "klipper" << QStringList{"Klipper", "Marlin 2", "None", "Smoothieware", "Klipper"}
+        << QStringList{"yes", "no", "no", "no", "yes"};
+}
+
+// One part at a time, each keeping what was typed in it while hidden.
+void MachineProfileDialogTest::klipper_fields_shown_while_klipper_is_selected()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, picks);
+    QFETCH(QStringList, klipper);
+    MachineProfileDialog dialog(profile(current.toUtf8().constData()), set_body());
+    QCOMPARE(shown(&dialog, "klipper_part"), current == u"klipper");
+    QCOMPARE(shown(&dialog, "motion_part"), current != u"klipper");
+    field(&dialog, "max_rate_x")->setText("5000");
+    field(&dialog, "klipper_max_accel")->setText("2500");
+    for (qsizetype i = 0; i < picks.size(); ++i) {
+        pick(&dialog, picks[i]);
+        const bool klipper_shown = klipper[i] == u"yes";
+        QVERIFY2(shown(&dialog, "klipper_part") == klipper_shown, qPrintable(picks[i]));
+        QVERIFY2(shown(&dialog, "motion_part") == !klipper_shown, qPrintable(picks[i]));
+        QCOMPARE(motion_texts(&dialog), QStringLiteral("5000 2500 600 200 150 40 0.05 0.004 80 80 400 25"));
+        QCOMPARE(klipper_texts(&dialog), QStringLiteral("300 2500 0.4 6 15 100 0.5"));
+    }
+}
+
+void MachineProfileDialogTest::reads_printer_cfg_into_the_klipper_fields_data()
+{
+    QTest::addColumn<bool>("set");       // the dialog opens with set_body()'s Klipper settings, or none
+    QTest::addColumn<QString>("config");  // pasted into the box
+    QTest::addColumn<QString>("said");    // the label under the box
+    QTest::addColumn<QString>("klipper"); // the fields after Read
+    const QString nothing_taken = QStringLiteral("Nothing taken: the fields are unchanged.\n");
+    QTest::newRow("sections, comments and a section of another kind") << false <<
+        "# printer.cfg of the router\n"
+        "[stepper_x]\n"
+        "step_pin: PF0\n"
+        "rotation_distance: 40\n"
+        "\n"
+        "[printer]\n"
+        "kinematics: cartesian\n"
+        "max_velocity: 250   # mm/s\n"
+        "max_accel: 2000\n"
+        "minimum_cruise_ratio: 0.3\n"
+        "; corners\n"
+        "square_corner_velocity = 8\n"
+        "max_z_velocity: 12\n"
+        "max_z_accel: 80\n"
+        "\n"
+        "[gcode_arcs]\n"
+        "resolution: 0.2\n"
+        << "Read 7 settings; those the text doesn't give are Klipper's defaults." << "250 2000 0.3 8 12 80 0.2";
+    // printer.cfg is the whole of it: what it doesn't give is Klipper's, not the fields' before.
+    QTest::newRow("only the needed ones, over set fields") << true << "[printer]\nmax_velocity: 200\nmax_accel: 1500\n"
+        << "Read 2 settings; those the text doesn't give are Klipper's defaults." << "200 1500 0.5 5   1";
+    QTest::newRow("a word for a value") << true << "[printer]\nmax_velocity: 250\n# the acceleration\nmax_accel: fast\n"
+        << nothing_taken + "line 4: max_accel: \"fast\" is not a number" << set_klipper_texts;
+    QTest::newRow("z faster than the top speed") << true
+        << "[printer]\nmax_velocity: 250\nmax_accel: 2000\nmax_z_velocity: 300\n"
+        << nothing_taken + "line 4: max_z_velocity must be at most max_velocity" << set_klipper_texts;
+    QTest::newRow("without max_accel, into empty fields") << false << "max_velocity: 250\n"
+        << nothing_taken + "no max_accel in [printer]: Klipper needs it" << no_klipper_texts;
+    QTest::newRow("no motion setting") << true << "[stepper_x]\nrotation_distance: 40\n"
+        << "No motion setting of [printer] or [gcode_arcs] in the text: the fields are unchanged." << set_klipper_texts;
+}
+
+void MachineProfileDialogTest::reads_printer_cfg_into_the_klipper_fields()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, config);
+    QFETCH(QString, said);
+    QFETCH(QString, klipper);
+    gcode::MachineBody body = set_body();
+    if (!set)
+        body.klipper.reset();
+    MachineProfileDialog dialog(profile("klipper"), body);
+    child<QPlainTextEdit>(dialog, "klipper_config")->setPlainText(config);
+    child<QPushButton>(dialog, "read_klipper_config")->click();
+    QCOMPARE(child<QLabel>(dialog, "klipper_config_result")->text(), said);
+    QCOMPARE(klipper_texts(&dialog), klipper);
+}
+
+void MachineProfileDialogTest::ok_takes_the_motion_settings_shown_data()
+{
+    QTest::addColumn<QString>("current");         // the dialog opens with it and set_body()
+    QTest::addColumn<QStringList>("edits");       // as edit() does them
+    QTest::addColumn<gcode::MachineBody>("body"); // what OK gives back
+    gcode::MachineBody typed = set_body();
+    typed.klipper->max_velocity = 400;
+    typed.klipper->max_z_accel.reset();
+    QTest::newRow("klipper's typed, grbl's kept") << "klipper"
+        << QStringList{"klipper_max_velocity=400", "klipper_max_z_accel=", "max_rate_x=5000"} << typed;
+    gcode::MachineBody defaults = set_body();
+    defaults.klipper = gcode::KlipperSettings{200, 1500};
+    QTest::newRow("klipper's empty fields: its defaults") << "klipper"
+        << QStringList{"clear_klipper", "klipper_max_velocity=200", "klipper_max_accel=1500"} << defaults;
+    gcode::MachineBody cleared = set_body();
+    cleared.klipper.reset();
+    QTest::newRow("klipper's cleared") << "klipper" << QStringList{"clear_klipper"} << cleared;
+    gcode::MachineBody grbl_typed = set_body();
+    grbl_typed.motion->max_rate[0] = 5000;
+    QTest::newRow("klipper's typed, then grbl chosen") << "grbl"
+        << QStringList{"pick=Klipper", "klipper_max_velocity=400", "pick=Grbl 1.1", "max_rate_x=5000"} << grbl_typed;
+    gcode::MachineBody accel = set_body();
+    accel.klipper->max_accel = 2500;
+    QTest::newRow("a bad grbl value left behind") << "grbl"
+        << QStringList{"max_rate_x=fast", "pick=Klipper", "klipper_max_accel=2500"} << accel;
+}
+
+// OK reads the motion settings of the part shown, the other part's settings
+// as the dialog opened with them.
+void MachineProfileDialogTest::ok_takes_the_motion_settings_shown()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, edits);
+    QFETCH(gcode::MachineBody, body);
+    QString refused;
+    DialogAnswer<MachineProfileDialog> answering([&](MachineProfileDialog* dialog) {
+        edit(dialog, edits);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            refused = child<QLabel>(*dialog, "problems")->text();
+            dialog->reject();
+        }
+    });
+    const auto result = MachineProfileDialog::choose(profile(current.toUtf8().constData()), set_body());
+    QVERIFY(answering.answered());
+    QVERIFY2(result.has_value(), qPrintable("OK refused: " + refused));
+    QCOMPARE(result->body.klipper, body.klipper);
+    QCOMPARE(result->body, body);
+}
+
+// A Grbl field marked by an earlier OK stays marked while hidden; the focus
+// goes to the bad field the user can see.
+void MachineProfileDialogTest::refused_ok_goes_to_the_bad_field_shown()
+{
+    MachineProfileDialog dialog(profile("grbl"), set_body());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    edit(&dialog, {"max_rate_x=fast"});
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(is_marked(field(&dialog, "max_rate_x")));
+    edit(&dialog, {"pick=Klipper", "klipper_max_accel=0"});
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(dialog, "problems")->text(), QStringLiteral("max_accel (mm/s²): '0' is not above zero"));
+    QCOMPARE(dialog.focusWidget(), field(&dialog, "klipper_max_accel"));
+}
+
+void MachineProfileDialogTest::klipper_note_says_what_the_time_uses_data()
+{
+    QTest::addColumn<bool>("set");           // the dialog opens with set_body()'s Klipper settings, or none
+    QTest::addColumn<QStringList>("edits");  // as edit() does them
+    QTest::addColumn<QString>("note");
+    const QString empty = QStringLiteral("All empty: no Klipper settings; the time is the length at the feed. With "
+                                         "them it is Klipper's planner: the moves planned as Klipper's host plans them.");
+    const QString planner = QStringLiteral("The time: Klipper's planner with these settings, the moves planned as "
+                                           "Klipper's host plans them. All empty: the length at the feed.");
+    const QString not_usable = QStringLiteral("Not usable yet: OK takes max_velocity and max_accel with the others "
+                                              "good or empty, or no field at all. Empty or bad: ");
+    QTest::newRow("all empty") << false << QStringList{} << empty;
+    QTest::newRow("every value") << true << QStringList{} << planner;
+    QTest::newRow("only the needed ones") << false << QStringList{"klipper_max_velocity=200", "klipper_max_accel=1500"}
+                                          << planner;
+    QTest::newRow("one value typed") << false << QStringList{"klipper_arc_resolution=0.1"}
+                                     << not_usable + "max_velocity (mm/s), max_accel (mm/s²).";
+    QTest::newRow("a bad ratio, z faster than the top speed") << true
+        << QStringList{"klipper_minimum_cruise_ratio=1", "klipper_max_z_velocity=301"}
+        << not_usable + "minimum_cruise_ratio, max_z_velocity (mm/s) (above max_velocity).";
+    QTest::newRow("printer.cfg read") << false
+        << QStringList{"klipper_config=[printer]\nmax_velocity: 200\nmax_accel: 900\n", "read_klipper_config"} << planner;
+    QTest::newRow("cleared after typing") << true << QStringList{"klipper_max_velocity=fast", "clear_klipper"} << empty;
+}
+
+// The note under Klipper's fields follows each edit, Read and Clear.
+void MachineProfileDialogTest::klipper_note_says_what_the_time_uses()
+{
+    QFETCH(bool, set);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, note);
+    gcode::MachineBody body = set_body();
+    if (!set)
+        body.klipper.reset();
+    MachineProfileDialog dialog(profile("klipper"), body);
+    edit(&dialog, edits);
+    QCOMPARE(child<QLabel>(dialog, "klipper_note")->text(), note);
+}
+
+void MachineProfileDialogTest::fits_a_1280_by_720_screen_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QStringList>("edits");  // as edit() does them, once it is shown
+    QTest::newRow("grbl") << "grbl" << QStringList{};
+    QTest::newRow("klipper") << "klipper" << QStringList{};
+    QTest::newRow("grbl, then klipper") << "grbl" << QStringList{"pick=Klipper"};
+    QTest::newRow("klipper with printer.cfg's bad lines and OK refused") << "klipper"
+        << QStringList{"klipper_config=[printer]\nmax_velocity: 300\n# the acceleration\nmax_accel: fast\n"
+                       "max_z_velocity: 400\n",
+                       "read_klipper_config", "klipper_max_z_velocity=400"};
+}
+
+// The whole dialog on the screen at the default font, each field as tall as
+// it asks to be: the dialog grows to what its wrapped texts need, and that
+// must leave room for a window manager's title bar, which the test platform
+// doesn't draw.
+void MachineProfileDialogTest::fits_a_1280_by_720_screen()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, edits);
+    const QSize screen(1280, 720);
+    const int title_bar = 40;
+    MachineProfileDialog dialog(profile(current.toUtf8().constData()), set_body());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    edit(&dialog, edits);
+    if (edits.contains(QStringLiteral("klipper_max_z_velocity=400"))) {
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());  // refused, the problems said under the fields
+    }
+    QCoreApplication::processEvents();
+    const int needed = dialog.layout()->totalHeightForWidth(dialog.width());
+    const QSize frame = dialog.frameGeometry().size();
+    QVERIFY2(frame.width() <= screen.width() && std::max(frame.height(), needed) + title_bar <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2, %3 needed").arg(frame.width()).arg(frame.height()).arg(needed)));
+    for (const char* part : {"motion_part", "klipper_part"}) {
+        if (!shown(&dialog, part))
+            continue;
+        for (const QLineEdit* typed : child<QGroupBox>(dialog, part)->findChildren<QLineEdit*>())
+            QVERIFY2(typed->height() >= typed->sizeHint().height(), qPrintable(typed->objectName() + " squeezed"));
+    }
 }
 
 QTEST_MAIN(MachineProfileDialogTest)

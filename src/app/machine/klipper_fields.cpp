@@ -5,6 +5,7 @@
 #include "settings/machine_body_setting.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,20 +147,22 @@ KlipperFields::KlipperFields(const std::optional<gcode::KlipperSettings>& klippe
     grid->addWidget(create_fields(), 0, 0);
     grid->addWidget(create_config_box(), 0, 1);
     grid->setColumnStretch(1, 1);
+    // The note and the result of Read the whole width: in a column they would
+    // wrap into more lines than the layout gives them.
+    note_ = plain_label(QStringLiteral("klipper_note"), this);
+    grid->addWidget(note_, 1, 0, 1, 2);
     config_result_ = plain_label(QStringLiteral("klipper_config_result"), this);
     config_result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    grid->addWidget(config_result_, 1, 0, 1, 2);  // the whole width: bad lines can be long
+    grid->addWidget(config_result_, 2, 0, 1, 2);  // bad lines can be long
     show_klipper(klipper);
 }
 
-// The fields one under the other in printer.cfg's order, Clear under them,
-// and the note of what the time uses.
+// The fields one under the other in printer.cfg's order.
 QWidget* KlipperFields::create_fields()
 {
     auto* part = new QWidget(this);
     auto* grid = new QGridLayout(part);
     grid->setContentsMargins(0, 0, 0, 0);
-    const int rows = static_cast<int>(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const KlipperField& field = klipper_field(i);
         fields_[i] = number_field(QString::fromLatin1(field.key), field.said, part);
@@ -172,18 +175,11 @@ QWidget* KlipperFields::create_fields()
         grid->addWidget(label, static_cast<int>(i), 0);
         grid->addWidget(fields_[i], static_cast<int>(i), 1);
     }
-    QPushButton* clear = button(QStringLiteral("clear_klipper"), QStringLiteral("C&lear"),
-                                QStringLiteral("Clear the Klipper settings"), part);
-    clear->setToolTip(QStringLiteral("Empties the fields: no Klipper settings"));
-    connect(clear, &QPushButton::clicked, this, &KlipperFields::clear);
-    grid->addWidget(clear, rows, 1, Qt::AlignLeft);  // under the fields it empties
-    note_ = plain_label(QStringLiteral("klipper_note"), part);
-    grid->addWidget(note_, rows + 1, 0, 1, 2);
-    grid->setRowStretch(rows + 2, 1);
+    grid->setRowStretch(static_cast<int>(fields_.size()), 1);
     return part;
 }
 
-// The box for the pasted printer.cfg, Read under it.
+// The box for the pasted printer.cfg, Read and Clear under it.
 QWidget* KlipperFields::create_config_box()
 {
     auto* part = new QWidget(this);
@@ -207,7 +203,15 @@ QWidget* KlipperFields::create_config_box()
                                     "(or max_accel_to_decel), square_corner_velocity, max_z_velocity, max_z_accel "
                                     "and [gcode_arcs]'s resolution; takes nothing while a value is bad"));
     connect(read, &QPushButton::clicked, this, &KlipperFields::read_config);
-    column->addWidget(read, 0, Qt::AlignLeft);
+    QPushButton* clear = button(QStringLiteral("clear_klipper"), QStringLiteral("C&lear"),
+                                QStringLiteral("Clear the Klipper settings"), part);
+    clear->setToolTip(QStringLiteral("Empties the fields: no Klipper settings"));
+    connect(clear, &QPushButton::clicked, this, &KlipperFields::clear);
+    auto* buttons = new QHBoxLayout;  // Clear beside Read: the fields a row shorter
+    buttons->addWidget(read);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
     return part;
 }
 
@@ -284,9 +288,8 @@ void KlipperFields::read_config()
         for (const std::string& error : config.errors)
             said << QString::fromStdString(error);
     } else if (!config.settings) {
-        said << QStringLiteral("No motion setting in the text ([printer] max_velocity, max_accel, "
-                               "minimum_cruise_ratio, square_corner_velocity, max_z_velocity, max_z_accel; "
-                               "[gcode_arcs] resolution): the fields are unchanged.");
+        said << QStringLiteral("No motion setting of [printer] or [gcode_arcs] in the text: the fields are "
+                               "unchanged.");
     } else {
         show_klipper(config.settings);
         said << QStringLiteral("Read %1 settings; those the text doesn't give are Klipper's defaults.")
@@ -308,8 +311,7 @@ void KlipperFields::show_what_the_time_uses()
         return;  // still being built
     if (std::all_of(fields_.begin(), fields_.end(), is_empty)) {
         note_->setText(QStringLiteral("All empty: no Klipper settings; the time is the length at the feed. With "
-                                      "max_velocity and max_accel it is planned as Klipper's host plans the moves "
-                                      "(Klipper's planner)."));
+                                      "them it is Klipper's planner: the moves planned as Klipper's host plans them."));
         return;
     }
     QStringList unusable;
@@ -333,8 +335,8 @@ void KlipperFields::show_what_the_time_uses()
                        unusable.join(QStringLiteral(", ")) + u'.');
         return;
     }
-    note_->setText(QStringLiteral("The time: Klipper's planner with these settings, planned as Klipper's host plans "
-                                  "the moves. All empty: the length at the feed."));
+    note_->setText(QStringLiteral("The time: Klipper's planner with these settings, the moves planned as Klipper's "
+                                  "host plans them. All empty: the length at the feed."));
 }
 
 }  // namespace ketrun

@@ -6,10 +6,12 @@
 #include "app/machine/toolchange_fields.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -129,6 +131,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     layout->addWidget(problems_);
     layout->addWidget(buttons);
     resize(940, 600);
+    fit_height();
 }
 
 const gcode::MachineProfile* MachineProfileDialog::chosen() const
@@ -150,6 +153,27 @@ void MachineProfileDialog::show_motion_part()
     const bool klipper = klipper_chosen();
     motion_->setHidden(klipper);
     klipper_->setHidden(!klipper);
+}
+
+// A layout asks again after each change of what it holds: the part shown, a
+// result of Read, the problems of OK.
+bool MachineProfileDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fit_height();
+    return handled;
+}
+
+void MachineProfileDialog::fit_height()
+{
+    int needed = layout()->totalHeightForWidth(width());
+    if (needed <= height())
+        return;
+    if (const QScreen* shown_on = screen())
+        needed = std::min(needed, shown_on->availableGeometry().height() - (frameGeometry().height() - height()));
+    if (needed > height())
+        resize(width(), needed);
 }
 
 MachineChoice MachineProfileDialog::choice() const

@@ -54,10 +54,17 @@ public:
     static std::optional<MachineChoice> choose(const gcode::MachineProfile* current, const gcode::MachineBody& body,
                                                QWidget* parent = nullptr);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     // Shows the motion settings the selected profile's planner uses.
     void show_motion_part();
     bool klipper_chosen() const;
+    // Grows the dialog to the height its wrapped texts need at its width, as
+    // far as the screen allows: a window's layout doesn't, and squeezes the
+    // fields instead.
+    void fit_height();
 
     QListWidget* list_;
     ToolChangeFields* toolchange_;
