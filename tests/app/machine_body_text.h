@@ -33,6 +33,14 @@ inline char* toString(const MachineBody& body)
     } else {
         text += ", no motion settings";
     }
+    if (body.klipper) {
+        const KlipperSettings& k = *body.klipper;
+        const auto optional = [](const std::optional<double>& v) { return v ? millimetre_text(*v) : std::string("-"); };
+        text += ", Klipper " + millimetre_text(k.max_velocity) + " mm/s " + millimetre_text(k.max_accel) +
+                " mm/s², cruise ratio " + millimetre_text(k.minimum_cruise_ratio) + ", corner " +
+                millimetre_text(k.square_corner_velocity) + " mm/s, Z " + optional(k.max_z_velocity) + " mm/s " +
+                optional(k.max_z_accel) + " mm/s², resolution " + millimetre_text(k.arc_resolution);
+    }
     return qstrdup(text.c_str());
 }
 

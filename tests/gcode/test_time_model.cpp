@@ -893,3 +893,33 @@ TEST(TimeModelOnTheStepGrid, IdleDelay)
 
 }  // namespace
 }  // namespace ketrun::gcode
+
+namespace ketrun::gcode {
+namespace {
+
+// grblHAL's planner is Grbl's with 100 blocks and no wait for $1, against
+// figures of grblHAL's own core (its step timer simulated): grblHAL's
+// factory settings but X at 1000 mm/min.
+TEST(GrblHalPlanner, HundredBlocksAndNoIdleDelay)
+{
+    MotionSettings s = on_grid(machine(500, 10), {250, 250, 250}, 25);
+    s.max_rate[0] = 1000;
+    const auto grblhal_time = [&](const std::string& text) {
+        Job job;
+        job.pieces.push_back({Slot::main, {}, text});
+        TimeModel model(s, grblhal_planner_blocks, false);
+        read_job(job, model);
+        return model.finish().seconds;
+    };
+    // 20 mm from rest to rest at 10 mm/s twice, a second's dwell between:
+    // Grbl 1.1 would hold the motors $1 = 25 ms after each stretch.
+    EXPECT_NEAR(grblhal_time("G1 X20 F600\nG4 P1\nG1 X40\n"), 6.999430, 0.001);
+    std::ostringstream circle;
+    circle << std::fixed << std::setprecision(6) << "G21 G90 G94\nG92 X10 Y0\nF600\n";
+    for (int i = 1; i <= 1000; ++i)
+        circle << "G1 X" << 10 * std::cos(2 * pi * i / 1000) << " Y" << 10 * std::sin(2 * pi * i / 1000) << "\n";
+    EXPECT_NEAR(grblhal_time(circle.str()), 7.776124, 7.776124 * 0.001);
+}
+
+}  // namespace
+}  // namespace ketrun::gcode
