@@ -318,19 +318,20 @@ constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "marlin", .name = "Marlin 2", .extension = "gcode", .commentchar = ";", .toolchange = "M0 Change the tool",
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
-                "inches as mm",
+                "rapids at the top speed, inches as mm",
      .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
-                "G1, inches as mm",
+                "G1, rapids at the top speed, R arcs with their centre, inches as mm",
      .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
      .one_command_per_line = true, .ignored_m_codes = klipper_ignored_m,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
                      "[gcode_macro M3], give such commands a meaning"},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
-     .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1",
+     .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1, R arcs "
+                "with their centre",
      .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime},
     {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
      .wait = "M400",
