@@ -376,8 +376,32 @@ Point Interpreter::target(const Words& words) const
     return end;
 }
 
+// The common line: G0 to G3 or no G code, no M code and no S. Every step
+// of execute() but the feed and the motion has nothing to do for it.
+bool Interpreter::only_motion(const Words& words) const
+{
+    if (words.m_count != 0 || words.has('S') || pending_probe_)
+        return false;
+    for (std::size_t i = 0; i < words.g_count; ++i) {
+        const int g = words.g[i];
+        if (g != 0 && g != 10 && g != 20 && g != 30)
+            return false;
+    }
+    return true;
+}
+
+void Interpreter::set_feed(const Words& words)
+{
+    state_.feed = words.get('F') * (state_.inverse_time || state_.units == Units::mm ? 1.0 : mm_per_inch);
+}
+
 bool Interpreter::execute(const Words& words, Source source)
 {
+    if (only_motion(words)) {
+        if (words.has('F'))
+            set_feed(words);
+        return move_or_set_mode(words, false, source);
+    }
     if (pending_probe_) {
         if (words.has_g(100) && words.has('L') && words.get('L') == 20)
             settle_probe_at(words);
@@ -392,7 +416,7 @@ bool Interpreter::execute(const Words& words, Source source)
         state_.feed = 0;  // as LinuxCNC: a feed mode code, even the one in force, wants a new F
     }
     if (words.has('F'))
-        state_.feed = words.get('F') * (state_.inverse_time || state_.units == Units::mm ? 1.0 : mm_per_inch);
+        set_feed(words);
     machine_codes(words, source);
     if (words.has_g(40)) {
         if (!words.has('P'))
@@ -452,6 +476,19 @@ bool Interpreter::execute(const Words& words, Source source)
         state_.g92_offset = {};
     }
 
+    if (!move_or_set_mode(words, axes_used, source))
+        return false;
+    if (words.has_m(0) || words.has_m(10) || words.has_m(600))
+        sink_.pause(source);
+    if (words.has_m(20) || words.has_m(300))
+        end_program(source);
+    return true;
+}
+
+// The motion mode the line leaves, and its move where its axis (or arc)
+// words are not used by another code (`axes_used`).
+bool Interpreter::move_or_set_mode(const Words& words, bool axes_used, Source source)
+{
     MotionMode mode = state_.motion;
     for (std::size_t i = 0; i < words.g_count; ++i) {
         switch (words.g[i]) {
@@ -470,16 +507,9 @@ bool Interpreter::execute(const Words& words, Source source)
             warn(source, "axis words without a motion code; line skipped");
             return false;
         }
-        if (!motion(words, mode, source))
-            return false;
-    } else {
-        state_.motion = mode;
+        return motion(words, mode, source);
     }
-
-    if (words.has_m(0) || words.has_m(10) || words.has_m(600))
-        sink_.pause(source);
-    if (words.has_m(20) || words.has_m(300))
-        end_program(source);
+    state_.motion = mode;
     return true;
 }
 

@@ -70,6 +70,9 @@ private:
     bool evaluate_words(Source source);
     bool assign_parameters(Source source);
     bool execute(const Words& words, Source source);
+    bool only_motion(const Words& words) const;
+    void set_feed(const Words& words);
+    bool move_or_set_mode(const Words& words, bool axes_used, Source source);
     bool check_codes(Words& words, Source source);
     bool motion(const Words& words, MotionMode mode, Source source);
     bool arc(const Words& words, Move& move, Source source);
