@@ -117,6 +117,7 @@ enum class RuleKind : std::uint8_t {
     program_end,       // M2 or M30 with code after it in the file
     extension,         // the file's extension doesn't begin with `letters`
     realtime_bytes,    // a character of the profile's RealtimeSet, anywhere; "{c}" in `what` is the character
+    misread_g_codes,   // one of `codes`, which the firmware reads as another code
     radius_arc,        // an arc given by its radius (R)
     relative_arc,      // an arc under G91
 };

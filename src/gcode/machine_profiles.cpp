@@ -82,7 +82,8 @@ constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_v
 // process_move and compute_arc take the radius from I J): an R arc moves
 // nowhere, silently.
 constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::parameter_values,
-                                 Fit::assignments, Fit::trailing_comments, Fit::lone_feed, Fit::realtime_bytes};
+                                 Fit::assignments, Fit::drop_words, Fit::trailing_comments, Fit::lone_feed,
+                                 Fit::realtime_bytes};
 // Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
 // Klipper answers G20 with an error (klippy/extras/gcode_move.py). Both move
 // G0 at the feed in force (Marlin without G0_FEEDRATE, src/gcode/motion/
@@ -90,10 +91,11 @@ constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_
 // under G91 (klippy/extras/gcode_arcs.py). The rewrites that write what a
 // line does come before those that rewrite its words.
 constexpr Fit marlin_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::rapid_feed, Fit::parameter_values,
-                               Fit::assignments, Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
+                               Fit::assignments, Fit::drop_words, Fit::trailing_comments, Fit::lone_feed,
+                               Fit::inch_to_mm};
 constexpr Fit klipper_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::relative_arcs,
-                                Fit::rapid_feed, Fit::parameter_values, Fit::assignments, Fit::trailing_comments,
-                                Fit::lone_feed, Fit::inch_to_mm};
+                                Fit::rapid_feed, Fit::parameter_values, Fit::assignments, Fit::drop_words,
+                                Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
 constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
 constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
 
@@ -173,6 +175,13 @@ constexpr DroppedCode grbl_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'M', 
 // grblHAL reads G64 only when built with path blending.
 constexpr DroppedCode grblhal_dropped[] = {{'G', 640, "PQ"}};
 constexpr DroppedCode fluidnc_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}};
+// Marlin 2 and Smoothieware read G91.1 as G91 (Marlin's parser reads no
+// decimals unless a feature needs them, src/gcode/parser.cpp; Smoothieware's
+// Robot.cpp ignores the subcode): every move after it would be relative. Their
+// I J K are always from the start, as G91.1 says, so it goes. Klipper has
+// neither G64 nor G91.1 ("Unknown command"); Marlin has no G64.
+constexpr DroppedCode printer_dropped[] = {{'G', 640, "PQ"}, {'G', 911, ""}};
+constexpr DroppedCode smoothie_dropped[] = {{'G', 911, ""}};
 
 // ---- The rules
 
@@ -217,7 +226,10 @@ constexpr Rule fluidnc_rules[] = {
 // codes stand for is not cut.
 constexpr int path_codes[] = {410, 420, 730, 760, 810, 820, 830, 840, 850, 860, 870, 880, 890};
 
+constexpr int g91_1[] = {911};
 constexpr Rule marlin_rules[] = {
+    {RuleKind::misread_g_codes,
+     "Marlin 2 reads it as G91 unless built with G-code subcodes: every move after it is relative", nullptr, g91_1},
     {RuleKind::paren_after_code,
      "Marlin 2 has no ( ) comments unless built with PAREN_COMMENTS: the letters in it are read as parameters"},
     {RuleKind::parameters, "Marlin 2 has no parameters: the word has no number it can read"},
@@ -264,6 +276,7 @@ constexpr Rule smoothie_rules[] = {
     {RuleKind::realtime_bytes,
      "Smoothieware acts on {c} the moment it arrives over a serial line, even in a comment (a real-time command)"},
     {RuleKind::radius_arc, "Smoothieware reads no R: the arc is not cut, and nothing says so"},
+    {RuleKind::misread_g_codes, "Smoothieware reads it as G91: every move after it is relative", nullptr, g91_1},
     {RuleKind::code_after_paren, "Smoothieware ends the line at \"(\": the code after the comment is lost"},
     {RuleKind::lone_words, "Smoothieware ignores it: the last G code before it was not G0 or G1", nullptr, {}, 0,
      {}, false, true},
@@ -319,12 +332,12 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
                 "rapids at the top speed, inches as mm",
-     .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
+     .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
                 "G1, rapids at the top speed, R arcs with their centre, inches as mm",
-     .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
+     .dropped = printer_dropped, .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
      .one_command_per_line = true, .ignored_m_codes = klipper_ignored_m,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
                      "[gcode_macro M3], give such commands a meaning"},
@@ -332,7 +345,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1, R arcs "
                 "with their centre",
-     .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime},
+     .dropped = smoothie_dropped, .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime},
     {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
      .wait = "M400",
      .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values",

@@ -328,6 +328,13 @@ std::string rule_problem(const Rule& rule, const MachineProfile& profile, std::s
                 return replace(rule.what, "{code}", word_text(b, w));
         }
         return {};
+    case RuleKind::misread_g_codes:
+        for (const Word& w : b.words) {
+            if (w.letter == 'G' && !w.computed &&
+                std::find(rule.codes.begin(), rule.codes.end(), code_of_word(w.value)) != rule.codes.end())
+                return std::string(rule.what);
+        }
+        return {};
     case RuleKind::g_codes:
         if (b.o_word)
             return replace(rule.what, "{code}", "O-words");

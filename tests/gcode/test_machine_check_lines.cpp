@@ -120,6 +120,10 @@ const LineCase fluidnc_cases[] = {
 // Marlin queue.cpp (PAREN_COMMENTS), parser.cpp (G, M, T begin a command; a
 // value must be a number), INCH_MODE_SUPPORT off in Configuration.h.
 const LineCase marlin_cases[] = {
+    // src/gcode/parser.cpp reads no decimals without a feature that needs them; gcode.cpp runs G91.
+    {"incremental_arc_centres", "marlin", "G91.1",
+     "Marlin 2 reads it as G91 unless built with G-code subcodes: every move after it is relative"},
+    {"absolute_distance", "marlin", "G90", ""},
     {"comment_after_code", "marlin", "G1 X1 (feed)",
      "Marlin 2 has no ( ) comments unless built with PAREN_COMMENTS: the letters in it are read as parameters"},
     {"parameter_value", "marlin", "G0 Z#1", "Marlin 2 has no parameters: the word has no number it can read"},
@@ -167,6 +171,7 @@ const LineCase smoothie_cases[] = {
      "Smoothieware ends the line at \"(\": the code after the comment is lost"},
     {"comment_at_the_end", "smoothieware", "G1 X1 (c)", ""},
     {"radius_arc", "smoothieware", "G2 X1 Y1 R1", "Smoothieware reads no R: the arc is not cut, and nothing says so"},
+    {"incremental_arc_centres", "smoothieware", "G91.1", "Smoothieware reads it as G91: every move after it is relative"},
     {"128_characters", "smoothieware", "G1 X1 ;" + std::string(121, 'c'), ""},
     {"129_characters", "smoothieware", "G1 X1 ;" + std::string(122, 'c'),
      "Smoothieware discards lines longer than 128 characters when it plays a file"},
