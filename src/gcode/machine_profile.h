@@ -29,8 +29,9 @@ enum class Fit : std::uint8_t {
     radius_arcs,        // R arcs written in centre form, for firmware without them
     relative_arcs,      // arcs under G91 written with absolute coordinates, for firmware without them
     rapid_feed,         // rapids given the machine's top speed as F, where G0 takes the feed in force
+    one_command,        // each command of a line on a line of its own, where only the first is read
 };
-inline constexpr std::size_t fit_kinds = 12;
+inline constexpr std::size_t fit_kinds = 13;
 
 // Characters from `first` to `last`, both included: bytes, or Unicode code points.
 struct CharRange {
@@ -118,6 +119,7 @@ enum class RuleKind : std::uint8_t {
     extension,         // the file's extension doesn't begin with `letters`
     realtime_bytes,    // a character of the profile's RealtimeSet, anywhere; "{c}" in `what` is the character
     misread_g_codes,   // one of `codes`, which the firmware reads as another code
+    several_commands,  // a line with more than one G or M code
     radius_arc,        // an arc given by its radius (R)
     relative_arc,      // an arc under G91
 };

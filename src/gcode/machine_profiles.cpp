@@ -92,10 +92,10 @@ constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_
 // line does come before those that rewrite its words.
 constexpr Fit marlin_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::rapid_feed, Fit::parameter_values,
                                Fit::assignments, Fit::drop_words, Fit::trailing_comments, Fit::lone_feed,
-                               Fit::inch_to_mm};
+                               Fit::inch_to_mm, Fit::one_command};
 constexpr Fit klipper_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::relative_arcs,
                                 Fit::rapid_feed, Fit::parameter_values, Fit::assignments, Fit::drop_words,
-                                Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm};
+                                Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm, Fit::one_command};
 constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
 constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
 
@@ -228,6 +228,7 @@ constexpr int path_codes[] = {410, 420, 730, 760, 810, 820, 830, 840, 850, 860, 
 
 constexpr int g91_1[] = {911};
 constexpr Rule marlin_rules[] = {
+    {RuleKind::several_commands, "Marlin 2 runs only the first command of a line and drops the rest without a word"},
     {RuleKind::misread_g_codes,
      "Marlin 2 reads it as G91 unless built with G-code subcodes: every move after it is relative", nullptr, g91_1},
     {RuleKind::paren_after_code,
@@ -259,6 +260,7 @@ constexpr Rule klipper_rules[] = {
     {RuleKind::parameters, "Klipper stops the print: \"Unable to parse move\" (it has no parameters)", nullptr, {},
      0, {}, true},
     {RuleKind::inch_units, "Klipper stops the print: \"Machine does not support G20 (inches) command\""},
+    {RuleKind::several_commands, "Klipper runs only the first command of a line and drops the rest without a word"},
     {RuleKind::radius_arc, "Klipper stops the print: \"G2/G3 does not support R moves\""},
     {RuleKind::relative_arc, "Klipper stops the print: \"G2/G3 does not support relative move mode\""},
     {RuleKind::m_codes, "Klipper stops a print from its SD card: \"SD write not supported\" (it has no M30 end)",

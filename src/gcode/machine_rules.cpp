@@ -367,6 +367,12 @@ std::string rule_problem(const Rule& rule, const MachineProfile& profile, std::s
         return std::string(rule.what);
     case RuleKind::line_length:
         return line.size() > rule.limit ? std::string(rule.what) : std::string();
+    case RuleKind::several_commands: {
+        const auto codes = std::count_if(b.words.begin(), b.words.end(), [](const Word& w) {
+            return (w.letter == 'G' || w.letter == 'M') && !w.computed;
+        });
+        return codes > 1 ? std::string(rule.what) : std::string();
+    }
     case RuleKind::radius_arc:
         return arc_line(b, state) && std::any_of(b.words.begin(), b.words.end(), [](const Word& w) { return w.letter == 'R'; })
                    ? std::string(rule.what)

@@ -68,6 +68,7 @@ void FitCounts::add(const FitCounts& other)
     relative_arcs += other.relative_arcs;
     rapids += other.rapids;
     feeds_restored += other.feeds_restored;
+    split_lines += other.split_lines;
     rapid_rate = std::max(rapid_rate, other.rapid_rate);
     if (other.toolchange)
         toolchange = other.toolchange;
@@ -124,6 +125,10 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
                           grouped(c.feeds_restored) + (c.feeds_restored == 1 ? " cutting move" : " cutting moves") +
                           " after them their feed back: " + std::string(profile_name) +
                           "'s G0 moves at the feed in force\n");
+    if (c.split_lines)
+        entries.push_back(head + "wrote the commands of " + plural(c.split_lines, "line", "lines") +
+                          " one a line, in the order they are carried out, as " + std::string(profile_name) +
+                          " runs only the first command of a line\n");
     if (c.toolchange)
         entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;

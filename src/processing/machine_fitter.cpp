@@ -5,6 +5,7 @@
 #include "processing/fitted_copy.h"
 #include "processing/inch_to_mm.h"
 #include "processing/line_rewrite.h"
+#include "processing/split_commands.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,8 +20,10 @@ class MachineFitter::Chain {
 public:
     Chain(const gcode::MachineProfile& profile, std::string_view commentchar, double rapid_rate)
         : commentchar_(commentchar), line_(std::string(commentchar.empty() ? profile.commentchar : commentchar)),
-          converts_units_(profile.fits_by(Fit::inch_to_mm))
+          converts_units_(profile.fits_by(Fit::inch_to_mm)), splits_(profile.fits_by(Fit::one_command))
     {
+        if (splits_)
+            reader_ = std::make_unique<MoveReader>();  // the motion in force before each line
         counts_.rapid_rate = rapid_rate;
         // The units are read by the parameter values too, so they are made first.
         std::unique_ptr<InchToMm> units = converts_units_ ? std::make_unique<InchToMm>(counts_) : nullptr;
@@ -38,6 +41,7 @@ public:
             case Fit::inch_to_mm: add(std::move(units)); break;
             case Fit::realtime_bytes: add(fit_realtime_bytes(profile, counts_)); break;
             case Fit::rapid_feed: add(fit_rapid_feed(counts_, rapid_rate)); break;
+            case Fit::one_command: break;  // after the rewrites: split_line()
             case Fit::radius_arcs:
             case Fit::relative_arcs:
                 if (!arcs_added) {  // one rewrite for both
@@ -84,7 +88,9 @@ public:
             if ((f.needs & holds) && f.rewrite->fit(line_))
                 break;
         }
-        const bool changed = line_.apply(fitted_);
+        bool changed = line_.apply(fitted_);
+        if (splits_ && (holds & holds_codes))
+            changed = split_line(text, changed) || changed;
         for (LineRewrite* r : followers_)
             r->follow(block_);
         follow_modes();
@@ -131,6 +137,29 @@ private:
         r.interpreter.read_borrowed(line_.text(), block_, {piece_, static_cast<std::uint32_t>(number_)});
         const gcode::ModalState& after = r.interpreter.state();
         line_.set_reading({&r.before, &after, r.moves, after.units == gcode::Units::inch && !converts_units_});
+    }
+
+    // The line as the rewrites left it, one command a line; true when it had more than one.
+    bool split_line(std::string_view text, bool changed)
+    {
+        std::string_view current = text;
+        const gcode::Block* block = &block_;
+        if (changed) {
+            unsplit_ = fitted_;
+            gcode::lex_line(unsplit_, split_block_);
+            current = unsplit_;
+            block = &split_block_;
+        }
+        if (!split_commands(current, *block, reader_->before.motion, split_lines_))
+            return false;
+        fitted_.clear();
+        for (const std::string& l : split_lines_) {
+            if (!fitted_.empty())
+                fitted_ += native_line_end;
+            fitted_ += l;
+        }
+        ++counts_.split_lines;
+        return true;
     }
 
     void add(std::unique_ptr<LineRewrite> rewrite)
@@ -242,6 +271,10 @@ private:
     bool long_comment_line_ = false;
     FileModes modes_;
     std::unique_ptr<MoveReader> reader_;  // when a rewrite reads moves
+    bool splits_;                          // one command a line
+    std::string unsplit_;
+    gcode::Block split_block_;
+    std::vector<std::string> split_lines_;
 };
 
 struct MachineFitter::Copy : FittedCopy<Chain> {

@@ -151,7 +151,7 @@ TEST(FileCheck, OfAMissingFileThrows)
 // in force, G91 read on an earlier line.
 TEST(ModalArcs, RadiusAndRelativeArcsAsTheModesStand)
 {
-    const std::string text = "G90 G0 X0 Y0\nG2 X2 Y0 I1 J0 F100\nX4 R1\nG91\nG3 X-2 Y0 I-1 J0\nG1 X1\nG90\nG2 X9 I1\n";
+    const std::string text = "G90\nG2 X2 Y0 I1 J0 F100\nX4 R1\nG91\nG3 X-2 Y0 I-1 J0\nG1 X1\nG90\nG2 X9 I1\n";
     EXPECT_EQ(entries(profile("klipper"), text),
               (std::vector<std::string>{
                   "job.gcode line 3: X4 R1" + dash + "Klipper stops the print: \"G2/G3 does not support R moves\"",

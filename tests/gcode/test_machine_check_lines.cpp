@@ -133,7 +133,10 @@ const LineCase marlin_cases[] = {
      "Marlin 2 ignores G20 unless built with INCH_MODE_SUPPORT: inch values are read as millimetres"},
     {"pause_with_text", "marlin", "M0 Change the tool", ""},
     {"wait", "marlin", "M400", ""},
-    {"unknown_commands_are_only_reported", "marlin", "G17 G64 P0.001 M3 S3000", ""},
+    {"unknown_commands_are_only_reported", "marlin", "G64 P0.001", ""},
+    // src/gcode/parser.cpp: the first code is the command, the rest its parameters.
+    {"several_commands", "marlin", "G17 G64 P0.001 M3 S3000",
+     "Marlin 2 runs only the first command of a line and drops the rest without a word"},
     {"semicolon_comment", "marlin", "G1 X1 ;(feed)", ""},
     {"canned_cycle", "marlin", "G81 X1 Y1 Z-1 R1 F100",
      "Marlin 2 has no G81: it reports an unknown command and doesn't cut that path"},
@@ -152,8 +155,9 @@ const LineCase klipper_cases[] = {
     {"inches", "klipper", "G20", "Klipper stops the print: \"Machine does not support G20 (inches) command\""},
     {"radius_arc", "klipper", "G3 X62.538 Y26.207 R11.233", "Klipper stops the print: \"G2/G3 does not support R moves\""},
     {"centre_arc", "klipper", "G3 X62.538 Y26.207 I-11.192 J-0.953", ""},
-    {"arc_in_g91", "klipper", "G91 G2 X1 Y1 I1 J0",
-     "Klipper stops the print: \"G2/G3 does not support relative move mode\""},
+    // klippy/gcode.py: the first word is the command; G2 is a parameter of G91.
+    {"arc_with_g91_on_its_line", "klipper", "G91 G2 X1 Y1 I1 J0",
+     "Klipper runs only the first command of a line and drops the rest without a word"},
     {"sd_card_end", "klipper", "M30", "Klipper stops a print from its SD card: \"SD write not supported\" (it has no M30 end)"},
     {"spindle_without_a_macro", "klipper", "M3 S3000", ""},
     {"lone_feed", "klipper", "F5.00", "Klipper ignores it: \"Unknown command\", the value is not set"},

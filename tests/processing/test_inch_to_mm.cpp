@@ -83,15 +83,15 @@ struct InchCase {
 const std::vector<InchCase> inch_cases = {
     {"lengths_and_feed_times_25_4",
      "G20 G90\nG0 X1 Y2.5 Z0.25\nG1 Z-0.01 F5\nG4 P0.5\nM3 S12000\nG1 X-0.0000\n",
-     "G21 G90\nG0 X25.4000 Y63.5000 Z6.3500 F6000\nG1 Z-0.2540 F127.0000\nG4 P0.5\nM3 S12000\nG1 X0.0000\n"},
+     "G21\nG90\nG0 X25.4000 Y63.5000 Z6.3500 F6000\nG1 Z-0.2540 F127.0000\nG4 P0.5\nM3 S12000\nG1 X0.0000\n"},
     {"centre_arcs_in_every_plane",
      "G20 G90 G91.1\nG0 X0 Y0 Z0\nF10\nG17 G2 X1 Y1 I0.5 J0.5\nG18 G3 X2 Z0.5 I0.5 K0.25\nG19 G2 Y2 Z0 J0.5 K-0.25\n", ""},
     {"radius_arcs", "G20 G90\nG0 X0 Y0\nG1 F12.5\nG2 X1.2345 Y0.3333 R0.9\nG3 X0 Y0 R-1.7\n", ""},
-    {"inverse_time_feeds_stay", "G20 G93\nG1 X1 F30\nG94\nG1 X2 F6\n", "G21 G93\nG1 X25.4000 F30\nG94\nG1 X50.8000 F152.4000\n"},
+    {"inverse_time_feeds_stay", "G20 G93\nG1 X1 F30\nG94\nG1 X2 F6\n", "G93\nG21\nG1 X25.4000 F30\nG94\nG1 X50.8000 F152.4000\n"},
     {"values_of_parameters", "#1 = 0.2500 ( Safe Z )\n#2 = [#1 * -0.1]\nG20\nG0 Z#1\nG1 Z#2 F5\n",
      ";#1 = 0.2500 ( Safe Z )\n;#2 = [#1 * -0.1]\nG21\nG0 Z6.3500 F6000\nG1 Z-0.6350 F127.0000\n"},
     {"millimetre_lines_stay", "G21\nG0 X1.5\nG20\nG0 X1\nG21 G0 X3\n",
-     "G21\nG0 X1.5 F6000\nG21\nG0 X25.4000 F6000\nG21 G0 X3 F6000\n"},
+     "G21\nG0 X1.5 F6000\nG21\nG0 X25.4000 F6000\nG21\nG0 X3 F6000\n"},
 };
 
 class InchToMillimetres : public ::testing::TestWithParam<InchCase> {};
