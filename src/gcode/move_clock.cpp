@@ -30,27 +30,26 @@ void MoveClock::reached(std::uint64_t move, double start, double end)
         open_->end = end;
         return;
     }
-    if (open_) {
-        listener_(open_->index, open_->start, open_->end);
-        told_ = open_->index + 1;
-        open_.reset();
-    }
-    for (; told_ < move; ++told_)
-        listener_(told_, start, start);
+    tell(move, start);
     open_ = OpenMove{move, start, end};
 }
 
 void MoveClock::tell_through(std::uint64_t moves)
 {
-    if (!listener_)
-        return;
+    if (listener_)
+        tell(moves, now());
+}
+
+// The open move, then the moves before `moves` not yet told, at `at`.
+void MoveClock::tell(std::uint64_t moves, double at)
+{
     if (open_) {
         listener_(open_->index, open_->start, open_->end);
         told_ = open_->index + 1;
         open_.reset();
     }
     for (; told_ < moves; ++told_)
-        listener_(told_, now(), now());
+        listener_(told_, at, at);
 }
 
 }  // namespace ketrun::gcode

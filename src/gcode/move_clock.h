@@ -39,6 +39,8 @@ public:
     TimeResult take_result() { return std::move(result_); }
 
 private:
+    void tell(std::uint64_t moves, double at);
+
     TimeResult result_;
     TimeListener listener_;
     struct OpenMove {
