@@ -61,6 +61,9 @@ public:
 
     const Block& block() const noexcept { return block_; }
     const ModalState& state() const noexcept { return state_; }
+    // Takes back what a line read did to the modes, for a reader of lines
+    // that turn out not to be written as they were read.
+    void restore_state(const ModalState& state) { state_ = state; }
     const Parameters& parameters() const noexcept { return parameters_; }
 
 private:

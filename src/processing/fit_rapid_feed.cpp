@@ -20,6 +20,8 @@ public:
     RapidFeed(FitCounts& counts, double rapid_rate) : counts_(counts), rapid_rate_(rapid_rate) {}
     unsigned hooks() const noexcept override { return fits; }
     bool reads_moves() const noexcept override { return true; }
+    // The tool-change block before a piece moves at the top speed too.
+    void new_piece() override { feed_owed_ = true; }
 
     bool fit(FittedLine& line) override
     {

@@ -49,6 +49,8 @@ public:
     // then runs an interpreter over the lines as they were read.
     virtual bool reads_moves() const noexcept { return false; }
 
+    // A piece begins; a tool-change block may stand before it.
+    virtual void new_piece() {}
     // Before any rewrite fits the line: reads what the line sets for its own words.
     virtual void begin(const gcode::Block&) {}
     // Asks for the line's changes; true when the line is settled (made a

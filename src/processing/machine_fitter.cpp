@@ -59,6 +59,8 @@ public:
         last_piece_ = last_piece;
         number_ = 0;
         ++piece_;
+        for (const auto& rewrite : chain_)
+            rewrite->new_piece();
     }
 
     bool inch() const noexcept { return modes_.inch && !converts_units_; }
@@ -88,6 +90,8 @@ public:
             if ((f.needs & holds) && f.rewrite->fit(line_))
                 break;
         }
+        if (reader_ && line_.commented())
+            reader_->interpreter.restore_state(reader_->before);  // the machine won't read it
         bool changed = line_.apply(fitted_);
         if (splits_ && (holds & holds_codes))
             changed = split_line(text, changed) || changed;

@@ -37,6 +37,17 @@ TEST_P(RapidFeed, RapidsAtTheTopSpeedFeedsGivenBack)
 
 INSTANTIATE_TEST_SUITE_P(Lines, RapidFeed, ::testing::ValuesIn(cases), rewrite_case_name);
 
+// The tool-change block between pieces moves at the top speed too, and a
+// program end made a comment resets no feed: the first cut of the next piece
+// gets the feed in force.
+TEST(RapidFeed, EachPiecesFirstCutGetsTheFeed)
+{
+    MachineFitter fitter(profile("klipper"), ";");
+    EXPECT_EQ(lf_text(fitter.fit_text("G1 X1 F100\nG0 Z5\nM2\n", "MAIN", false)), "G1 X1 F100\nG0 Z5 F6000\n;M2\n");
+    EXPECT_EQ(lf_text(fitter.fit_text("G1 X2\n", "V-CLEAN", false)), "G1 X2 F100\n");
+    EXPECT_EQ(lf_text(fitter.fit_text("G1 X3\nG0 X4\nG1 X5\n", "CLEAN", true)), "G1 X3 F100\nG0 X4 F6000\nG1 X5 F100\n");
+}
+
 TEST(RapidFeed, TheMachinesTopSpeedFromItsSettings)
 {
     gcode::MachineBody body;
