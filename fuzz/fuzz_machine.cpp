@@ -1,8 +1,9 @@
 // Feeds random bytes to the fitting of a machine profile and to the check:
 // the profile comes from the first byte, the block size from the second. The
 // fitted copy must not depend on where the blocks end, must keep every line
-// (a fitted line is rewritten, never removed or split; an arc under G91
-// written in absolute form has a G90 line before and a G91 after), must leave no
+// (a fitted line is rewritten, never removed; it is split only into the
+// lines the fitting counts as added: its commands one a line, a G90 and a
+// G91 around an arc under G91), must leave no
 // character the firmware acts on as it arrives in a comment, and the check of
 // the copy must neither crash nor hang.
 #include "files/line_end.h"
@@ -35,12 +36,12 @@ std::size_t lines_of(std::string_view text)
 }
 
 std::string fitted(const gcode::MachineProfile& profile, std::string_view text, std::size_t block, bool last,
-                   std::uint64_t* relative_arcs = nullptr)
+                   std::uint64_t* added_lines = nullptr)
 {
     MachineFitter fitter(profile, profile.commentchar);
     std::string copy = fitter.fit_text(text, "MAIN", last, block);
-    if (relative_arcs)
-        *relative_arcs = fitter.counts().relative_arcs;
+    if (added_lines)
+        *added_lines = fitter.counts().added_lines;
     return copy;
 }
 
@@ -77,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t block = 1 + data[1] % 8;
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    std::uint64_t relative_arcs = 0;
-    const std::string whole = fitted(profile, text, text.size() + 1, last, &relative_arcs);
+    std::uint64_t added_lines = 0;
+    const std::string whole = fitted(profile, text, text.size() + 1, last, &added_lines);
     if (fitted(profile, text, block, last) != whole)
         std::abort();
-    if (lines_of(whole) != lines_of(text) + 2 * relative_arcs)
+    if (lines_of(whole) != lines_of(text) + added_lines)
         std::abort();
     if (profile.realtime && acting_character_in_a_comment(*profile.realtime, whole))
         std::abort();

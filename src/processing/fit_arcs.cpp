@@ -99,9 +99,12 @@ private:
                 distance_on_line = true;
             }
         }
-        if (!distance_on_line)
+        if (!distance_on_line) {
             line.add_line_before("G90");
+            ++counts_.added_lines;
+        }
         line.add_line_after("G91");
+        ++counts_.added_lines;
         return true;
     }
 

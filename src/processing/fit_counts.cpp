@@ -69,6 +69,7 @@ void FitCounts::add(const FitCounts& other)
     rapids += other.rapids;
     feeds_restored += other.feeds_restored;
     split_lines += other.split_lines;
+    added_lines += other.added_lines;
     rapid_rate = std::max(rapid_rate, other.rapid_rate);
     if (other.toolchange)
         toolchange = other.toolchange;

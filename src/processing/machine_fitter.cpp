@@ -163,6 +163,7 @@ private:
             fitted_ += l;
         }
         ++counts_.split_lines;
+        counts_.added_lines += split_lines_.size() - 1;
         return true;
     }
 
