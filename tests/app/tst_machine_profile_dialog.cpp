@@ -832,6 +832,11 @@ void MachineProfileDialogTest::fits_a_1280_by_720_screen_data()
 // doesn't draw.
 void MachineProfileDialogTest::fits_a_1280_by_720_screen()
 {
+#ifdef Q_OS_WIN
+    // Here the Windows build runs only under Wine, whose stand-in fonts are
+    // far wider than Windows' own: the fit is held on Linux.
+    QSKIP("Wine's stand-in fonts are wider than Windows' own");
+#endif
     QFETCH(QString, current);
     QFETCH(QStringList, edits);
     const QSize screen(1280, 720);
