@@ -175,28 +175,47 @@ private:
         }
     }
 
-    // The codes of the line the firmware ignores as it comes, each kept once.
+    // The codes of the line the firmware ignores as it comes.
     void note_ignored_codes()
     {
+        const auto& ignored = profile_.ignored_codes;
+        if (ignored.empty())
+            return;
+        ignored_seen_.resize(ignored.size());
         for (const Word& w : block_.words) {
-            if (w.letter != 'M' || w.computed)
+            if ((w.letter != 'M' && w.letter != 'G') || w.computed)
                 continue;
             const int code = code_of_word(w.value);
-            const auto& ignored = profile_.ignored_m_codes;
-            if (std::find(ignored.begin(), ignored.end(), code) != ignored.end() &&
-                std::find(ignored_seen_.begin(), ignored_seen_.end(), code) == ignored_seen_.end())
-                ignored_seen_.push_back(code);
+            for (std::size_t i = 0; i < ignored.size(); ++i)
+                if (ignored[i].letter == w.letter && ignored[i].code == code)
+                    ignored_seen_[i] = true;
         }
+    }
+
+    // "M0 (an LCD), M3, M5 (SPINDLE_FEATURE)": the codes seen, in the
+    // profile's order, each run of codes with what brings them.
+    std::string ignored_codes_seen() const
+    {
+        const auto& ignored = profile_.ignored_codes;
+        std::string codes;
+        for (std::size_t i = 0; i < ignored_seen_.size(); ++i) {
+            if (!ignored_seen_[i])
+                continue;
+            codes += (codes.empty() ? "" : ", ") + std::string(1, ignored[i].letter) + code_text(ignored[i].code);
+            std::size_t next = i + 1;
+            while (next < ignored_seen_.size() && !ignored_seen_[next])
+                ++next;
+            const bool last_of_run = next == ignored_seen_.size() || ignored[next].brings != ignored[i].brings;
+            if (last_of_run && !ignored[i].brings.empty())
+                codes += " (" + std::string(ignored[i].brings) + ")";
+        }
+        return codes;
     }
 
     void give_notes()
     {
-        if (!ignored_seen_.empty()) {
-            std::string codes;
-            for (const int code : ignored_seen_)
-                codes += (codes.empty() ? "M" : ", M") + code_text(code);
-            sink_({shown_, 0, replace_codes(profile_.ignored_note, codes), true});
-        }
+        if (std::find(ignored_seen_.begin(), ignored_seen_.end(), true) != ignored_seen_.end())
+            sink_({shown_, 0, replace_codes(profile_.ignored_note, ignored_codes_seen()), true});
         if (problems_ && !profile_.after_error_note.empty())
             sink_({shown_, 0, std::string(profile_.after_error_note), true});
     }
@@ -242,7 +261,7 @@ private:
     bool in_toolchange_ = false;
     bool inch_ = false;
     bool problems_ = false;          // a problem was reported
-    std::vector<int> ignored_seen_;  // codes the firmware ignores as it comes, in the order first seen
+    std::vector<bool> ignored_seen_;  // by the profile's ignored codes: seen in the file
 };
 
 MachineCheck::MachineCheck(const MachineProfile& profile, std::string file_shown, ProblemSink sink)

@@ -83,6 +83,14 @@ struct KnownCode {
 
 struct CodeIndex;  // the codes of a WordTable by number, for fast lookup (machine_rules.h)
 
+// A code the firmware as it comes ignores, and what brings it (a build
+// option; empty where only the user's own configuration can).
+struct IgnoredCode {
+    char letter;  // 'G' or 'M'
+    int code;     // ten times the number
+    std::string_view brings = {};
+};
+
 // A firmware's word parser in the Grbl manner: the codes and letters it
 // reads and the status codes it answers. See machine_rules.cpp.
 struct WordTable {
@@ -164,11 +172,12 @@ struct MachineProfile {
     bool one_command_per_line = false;
     // What the firmware acts on as it arrives; nullptr: nothing in a file.
     const RealtimeSet* realtime = nullptr;
-    // Codes the firmware as it comes ignores unless the user configures
-    // them, said once a file in a note ("{codes}" in `ignored_note` is the
-    // codes the file holds): a note, not a problem, as a configured machine
-    // has none.
-    std::span<const int> ignored_m_codes = {};  // ten times the numbers
+    // Codes the firmware as it comes ignores unless it is built or
+    // configured for them, said once a file in a note ("{codes}" in
+    // `ignored_note` is the codes the file holds, in this order, each group
+    // with what brings it): a note, not a problem, as a machine set up for
+    // them has none.
+    std::span<const IgnoredCode> ignored_codes = {};
     std::string_view ignored_note = {};
     // Said once a file that has a problem: what the firmware does after one.
     std::string_view after_error_note = {};

@@ -227,6 +227,21 @@ constexpr Rule fluidnc_rules[] = {
 constexpr int path_codes[] = {410, 420, 730, 760, 810, 820, 830, 840, 850, 860, 870, 880, 890};
 
 constexpr int g91_1[] = {911};
+// What a default Marlin 2 build answers "Unknown command", and the options
+// that bring each: src/gcode/gcode.cpp (process_parsed_command's #if around
+// each case), src/inc/Conditionals_post.h (HAS_RESUME_CONTINUE: an LCD with a
+// button, EXTENSIBLE_UI or EMERGENCY_PARSER). Marlin has no program end.
+constexpr std::string_view marlin_pause_brings = "an LCD with a button, or EMERGENCY_PARSER to resume with M108";
+constexpr std::string_view marlin_spindle_brings = "SPINDLE_FEATURE or LASER_FEATURE";
+constexpr IgnoredCode marlin_ignored[] = {
+    {'M', 0, marlin_pause_brings}, {'M', 10, marlin_pause_brings},
+    {'M', 30, marlin_spindle_brings}, {'M', 40, marlin_spindle_brings}, {'M', 50, marlin_spindle_brings},
+    {'M', 70, "COOLANT_MIST"}, {'M', 80, "COOLANT_FLOOD"}, {'M', 90, "COOLANT_CONTROL"},
+    {'G', 170, "CNC_WORKSPACE_PLANES"}, {'G', 180, "CNC_WORKSPACE_PLANES"}, {'G', 190, "CNC_WORKSPACE_PLANES"},
+    {'G', 540, "CNC_COORDINATE_SYSTEMS"}, {'G', 550, "CNC_COORDINATE_SYSTEMS"}, {'G', 560, "CNC_COORDINATE_SYSTEMS"},
+    {'G', 570, "CNC_COORDINATE_SYSTEMS"}, {'G', 580, "CNC_COORDINATE_SYSTEMS"}, {'G', 590, "CNC_COORDINATE_SYSTEMS"},
+    {'M', 20, "none: Marlin has no program end"},
+};
 constexpr Rule marlin_rules[] = {
     {RuleKind::several_commands, "Marlin 2 runs only the first command of a line and drops the rest without a word"},
     {RuleKind::misread_g_codes,
@@ -253,7 +268,7 @@ constexpr Rule marlin_rules[] = {
 constexpr int klipper_missing_m[] = {0, 10, 60};
 constexpr int klipper_sd_write[] = {300};
 // Stock Klipper has no spindle, coolant or program end: "Unknown command".
-constexpr int klipper_ignored_m[] = {30, 40, 50, 20, 70, 80, 90};
+constexpr IgnoredCode klipper_ignored[] = {{'M', 30}, {'M', 40}, {'M', 50}, {'M', 70}, {'M', 80}, {'M', 90}, {'M', 20}};
 constexpr Rule klipper_rules[] = {
     {RuleKind::paren_after_code, "Klipper stops the print: \"Unable to parse move\" (it has no ( ) comments)",
      nullptr, {}, 0, {}, true},
@@ -334,13 +349,16 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
                 "rapids at the top speed, inches as mm",
-     .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true},
+     .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true,
+     .ignored_codes = marlin_ignored,
+     .ignored_note = "a default Marlin 2 build answers \"Unknown command\" to {codes}; built with the option named, "
+                     "it runs them"},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
                 "G1, rapids at the top speed, R arcs with their centre, inches as mm",
      .dropped = printer_dropped, .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
-     .one_command_per_line = true, .ignored_m_codes = klipper_ignored_m,
+     .one_command_per_line = true, .ignored_codes = klipper_ignored,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
                      "[gcode_macro M3], give such commands a meaning"},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",

@@ -180,7 +180,7 @@ TEST_P(FileNotes, ComeOnceAFileAfterItsProblems)
 }
 
 const std::string klipper_ignores =
-    "stock Klipper ignores M3, M8, M5, M2 (\"Unknown command\"); macros of your own in printer.cfg, such as "
+    "stock Klipper ignores M3, M5, M8, M2 (\"Unknown command\"); macros of your own in printer.cfg, such as "
     "[gcode_macro M3], give such commands a meaning";
 const std::string grblhal_after_error =
     "after an error grblHAL answers each G-code line that follows with the same error without running it, until an "
@@ -190,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, FileNotes,
     ::testing::Values(NoteCase{"klipper", "M3 S3000\nG1 X1 F10\nM8\nM5\nM3 S100\nM5\nM2\n", {klipper_ignores}},
                       NoteCase{"klipper", "G1 X1 F10\nPAUSE\n", {}},
+                      // F-Engrave's joined job fitted for Marlin: its preamble, the tool change, the end.
+                      NoteCase{"marlin", "G17\nM3 S3000\nG1 X1 F10\nM5\nM0 Change the tool\nM3 S3000\nM5\nM2\n",
+                               {"a default Marlin 2 build answers \"Unknown command\" to M0 (an LCD with a button, or "
+                                "EMERGENCY_PARSER to resume with M108), M3, M5 (SPINDLE_FEATURE or LASER_FEATURE), "
+                                "G17 (CNC_WORKSPACE_PLANES), M2 (none: Marlin has no program end); built with the "
+                                "option named, it runs them"}},
                       NoteCase{"grblhal", "G1 X1 F10\nM400\nG1 X2\n", {grblhal_after_error}},
                       NoteCase{"grblhal", "M3 S1000\nG1 X1 F10\nM5\n", {}},
                       NoteCase{"grbl", "G1 X1 F10\nG64 P0.01\nM3\n", {}}));
