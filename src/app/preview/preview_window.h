@@ -9,7 +9,9 @@
 #include "app/preview/surface_carver.h"
 #include "gcode/job.h"
 
+#include <QDateTime>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -80,6 +82,10 @@ private:
     JobLoader loader_{this};
     PathTimeLookup time_lookup_{this};
     QFileSystemWatcher watcher_;
+    // Each watched file's time and size when its reading began: a change
+    // told later that left both as they were (a late or repeated
+    // notification) is no change.
+    QHash<QString, std::pair<QDateTime, qint64>> read_stamps_;
 
     QComboBox* job_selector_ = nullptr;
     QAction* job_selector_action_ = nullptr;

@@ -71,9 +71,15 @@ void PreviewWindow::watch(const gcode::Job& job)
 {
     if (const QStringList watched = watcher_.files(); !watched.isEmpty())
         watcher_.removePaths(watched);
-    for (const gcode::Piece& piece : job.pieces)
-        if (!piece.path.empty() && QFileInfo::exists(path_text(piece.path)))
-            watcher_.addPath(path_text(piece.path));
+    read_stamps_.clear();
+    for (const gcode::Piece& piece : job.pieces) {
+        const QString path = path_text(piece.path);
+        const QFileInfo info(path);
+        if (piece.path.empty() || !info.exists())
+            continue;
+        watcher_.addPath(path);
+        read_stamps_.insert(path, {info.lastModified(), info.size()});
+    }
 }
 
 void PreviewWindow::show_progress(quint64 done, quint64 total)
@@ -108,6 +114,11 @@ void PreviewWindow::show_message(const QString& message)
 
 void PreviewWindow::file_changed(const QString& file)
 {
+    const QFileInfo info(file);
+    const auto read = read_stamps_.constFind(file);
+    if (read != read_stamps_.cend() && info.exists() && read->first == info.lastModified() &&
+        read->second == info.size())
+        return;  // as it was read
     notice_text_->setText(QStringLiteral("%1 changed on disk.").arg(QFileInfo(file).fileName()));
     notice_->show();
     // An editor that saves by replacing the file ends the watch on it.
