@@ -181,7 +181,9 @@ KlipperSettings pick_klipper(const std::uint8_t* b)
         s.max_z_velocity = values[(b[2] >> 1) & 15];
     if (b[2] & 0x20)
         s.max_z_accel = values[b[3] & 15];
-    s.arc_resolution = values[b[3] >> 4];
+    // Finer than 0.01 mm cuts a fuzzed arc into up to a million chords, which
+    // only slows the search (the unit tests hold such settings finite).
+    s.arc_resolution = std::max(values[b[3] >> 4], 0.01);
     return s;
 }
 

@@ -11,7 +11,9 @@ constexpr double largest_setting = 1e12;
 constexpr double least_speed = 1e-6;        // mm/s: no move stands still for ever
 constexpr double least_length = 1e-9;       // toolhead.Move: shorter moves have no kinematic part
 constexpr double no_junction_limit = 999999999.9;  // next_junction_v2 unless a command limits it
-constexpr double most_arc_segments = 1e6;   // beyond any real job; keeps a hostile arc finite
+// Chords of one arc at most: a 13 m arc at Klipper's 0.1 mm resolution;
+// beyond it an arc is cut coarser, which keeps a hostile arc quick.
+constexpr double most_arc_segments = 131072;
 // Moves held in the queue at most: Klipper's own queue is bounded only by the
 // flush time; this bounds it for moves that never let it flush.
 constexpr std::size_t most_queued = std::size_t{1} << 15;
