@@ -137,16 +137,23 @@ bool usable(const MotionSettings& s)
            s.arc_tolerance > 0;
 }
 
+// A listener that stops the run unless each move is told once, in order,
+// starting no earlier than the one before ended.
+TimeListener in_order(std::uint64_t& told, double& last_end)
+{
+    return [&told, &last_end](std::uint64_t index, double start, double end) {
+        if (index != told++ || !(start >= last_end) || !(end >= start))
+            std::abort();
+        last_end = end;
+    };
+}
+
 void check_time(const MotionSettings& settings, std::size_t planner_blocks, const std::string& text)
 {
     TimeModel model(settings, planner_blocks);
     std::uint64_t told = 0;
     double last_end = 0;
-    model.set_listener([&](std::uint64_t index, double start, double end) {
-        if (index != told++ || !(start >= last_end) || !(end >= start))
-            std::abort();
-        last_end = end;
-    });
+    model.set_listener(in_order(told, last_end));
     Bounded bounded(model, settings);
     Job job;
     job.pieces.push_back({Slot::main, {}, text});
@@ -194,11 +201,7 @@ void check_klipper(const KlipperSettings& settings, const std::string& text)
     KlipperPlanner planner(settings);
     std::uint64_t told = 0;
     double last_end = 0;
-    planner.set_listener([&](std::uint64_t index, double start, double end) {
-        if (index != told++ || !(start >= last_end) || !(end >= start))
-            std::abort();
-        last_end = end;
-    });
+    planner.set_listener(in_order(told, last_end));
     Job job;
     job.pieces.push_back({Slot::main, {}, text});
     read_job(job, planner);

@@ -9,8 +9,6 @@ namespace {
 
 constexpr double two_pi = 2 * std::numbers::pi;
 
-double coord(const Point& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
-double& coord(Point& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
 double start_angle(const Move& arc, const PlaneFrame& f)
 {

@@ -20,8 +20,6 @@ constexpr std::size_t most_queued = std::size_t{1} << 15;
 
 double in_range(double value, double low, double high) { return value >= low ? std::min(value, high) : low; }
 
-double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 // The axes gcode_arcs.py takes for a plane: the two of the plane, then the
 // helical one. G18 is X then Z, as Klipper has it.

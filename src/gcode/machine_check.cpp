@@ -78,6 +78,7 @@ public:
         : profile_(profile), shown_(std::move(shown)), sink_(std::move(sink)), splitter_(*this, max_line_length),
           program_end_rule_(rule_of(profile, RuleKind::program_end))
     {
+        rules_.follows_modes = rule_of(profile, RuleKind::radius_arc) || rule_of(profile, RuleKind::relative_arc);
     }
 
     void feed(const char* data, std::size_t size) { splitter_.feed(data, size); }

@@ -248,6 +248,16 @@ bool lone_value_words(const Block& b)
     return first != 'G' && first != 'M' && first != 'T';
 }
 
+// The line's first `letter` code that is one of `codes`, or nullptr.
+const Word* code_in(const Block& b, char letter, std::span<const int> codes)
+{
+    for (const Word& w : b.words) {
+        if (w.letter == letter && !w.computed && std::find(codes.begin(), codes.end(), code_of_word(w.value)) != codes.end())
+            return &w;
+    }
+    return nullptr;
+}
+
 // The motion and distance modes with the line's own codes, as the line is read.
 void follow_modes(const Block& b, RuleState& state)
 {
@@ -321,29 +331,18 @@ std::string rule_problem(const Rule& rule, const MachineProfile& profile, std::s
         return b.error == "unclosed comment" ? std::string(rule.what) : std::string();
     case RuleKind::nested_comment:
         return b.nested_comment ? std::string(rule.what) : std::string();
-    case RuleKind::m_codes:
-        for (const Word& w : b.words) {
-            if (w.letter == 'M' && !w.computed &&
-                std::find(rule.codes.begin(), rule.codes.end(), code_of_word(w.value)) != rule.codes.end())
-                return replace(rule.what, "{code}", word_text(b, w));
-        }
-        return {};
+    case RuleKind::m_codes: {
+        const Word* w = code_in(b, 'M', rule.codes);
+        return w ? replace(rule.what, "{code}", word_text(b, *w)) : std::string();
+    }
     case RuleKind::misread_g_codes:
-        for (const Word& w : b.words) {
-            if (w.letter == 'G' && !w.computed &&
-                std::find(rule.codes.begin(), rule.codes.end(), code_of_word(w.value)) != rule.codes.end())
-                return std::string(rule.what);
-        }
-        return {};
-    case RuleKind::g_codes:
+        return code_in(b, 'G', rule.codes) ? std::string(rule.what) : std::string();
+    case RuleKind::g_codes: {
         if (b.o_word)
             return replace(rule.what, "{code}", "O-words");
-        for (const Word& w : b.words) {
-            if (w.letter == 'G' && !w.computed &&
-                std::find(rule.codes.begin(), rule.codes.end(), code_of_word(w.value)) != rule.codes.end())
-                return replace(rule.what, "{code}", word_text(b, w));
-        }
-        return {};
+        const Word* w = code_in(b, 'G', rule.codes);
+        return w ? replace(rule.what, "{code}", word_text(b, *w)) : std::string();
+    }
     case RuleKind::parameters:
         if (rule.moves_only && !has_motion_word(b))
             return {};
@@ -491,7 +490,7 @@ void apply_line_rules(const MachineProfile& profile, std::string_view line, cons
 {
     // The rules stand in the order the firmware meets the faults; the first
     // that applies is what happens to the line.
-    if (block.error.empty())
+    if (state.follows_modes && block.error.empty())
         follow_modes(block, state);
     for (const Rule& rule : profile.rules) {
         if (rule.kind == RuleKind::realtime_bytes && !may_hold_realtime(block))

@@ -43,6 +43,8 @@ constexpr CodeIndex index_codes(std::span<const KnownCode> g, std::span<const Kn
 // What the line rules remember from line to line.
 struct RuleState {
     int last_g = -1;          // ten times the last G code read, as Smoothieware keeps it
+    // Followed only where a rule needs them (set once by the check):
+    bool follows_modes = false;
     int motion = -1;          // ten times the motion code in force (G0 to G3, G80), with the line's own
     bool incremental = false; // G91 in force, with the line's own
 };

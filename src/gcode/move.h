@@ -11,6 +11,10 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A point's coordinate by axis: 0 X, 1 Y, 2 Z.
+inline double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+inline double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
 // G17, G18, G19: the arc's plane is XY, ZX or YZ.
 enum class Plane : std::uint8_t { xy, zx, yz };
 enum class Units : std::uint8_t { mm, inch };

@@ -31,8 +31,6 @@ constexpr double two_pi = 2 * std::numbers::pi;
 // `value` within [low, high]; not a number: `low`.
 double in_range(double value, double low, double high) { return value >= low ? std::min(value, high) : low; }
 
-double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 using Vector = std::array<double, 3>;
 

@@ -18,9 +18,8 @@
 namespace ketrun {
 namespace {
 
-using gcode::Plane;
+using gcode::coord;
 
-double coord(const gcode::Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 const gcode::Word* find_word(const gcode::Block& block, char letter)
 {

@@ -14,7 +14,7 @@ using gcode::Word;
 // LinuxCNC's order of execution within a line (the RS274/NGC manual's
 // "Order of Execution"), as steps.
 enum Step : int {
-    feed_mode = 3, tool = 6, tool_change = 8, spindle = 9, coolant = 11, overrides = 12, other_m = 13,
+    feed_mode = 3, tool_change = 8, spindle = 9, coolant = 11, overrides = 12, other_m = 13,
     dwell = 14, plane = 15, units = 16, compensation = 17, tool_length = 18, coordinates = 19, path_control = 20,
     distance = 21, retract = 22, set_positions = 23, motion = 24, stop = 25,
 };
@@ -166,12 +166,11 @@ private:
             Command* owner = owner_of(w.letter, mode, i);
             append(owner->text, text_of(w));
         }
-        if (g53_ && motion_)  // G53 changes the move of its own line: it stays with it
+        if (g53_ && motion_) {  // G53 changes the move of its own line: it stays with it
             commands_[*motion_].text = std::string(text_of(block_.words[*g53_])) + " " + commands_[*motion_].text;
-        if (g53_ && motion_)
-            commands_.erase(std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) {
-                return c.order == *g53_;
-            }));
+            commands_.erase(std::find_if(commands_.begin(), commands_.end(),
+                                         [&](const Command& c) { return c.order == *g53_; }));
+        }
     }
 
     Command* owner_of(char letter, gcode::MotionMode mode, std::size_t order)
@@ -192,11 +191,9 @@ private:
             owner = at(axes_owner_);
         if (owner)
             return owner;
-        if (letter == 'S' || letter == 'T' || letter == 'H' || letter == 'D') {
-            if (!at(motion_)) {  // a word of its own: with the first command
-                return &commands_.front();
-            }
-        }
+        const bool own_word = letter == 'S' || letter == 'T' || letter == 'H' || letter == 'D';
+        if (own_word && !motion_)
+            return &commands_.front();  // without a move: with the first command
         return motion_command(mode, order);
     }
 

@@ -137,6 +137,10 @@ const std::vector<MachineCliCase> cases = {
      {"--summary", "--machine", "grbl", "--machine-settings", "s.txt", "m.ngc"}, 2, "",
      "ketrun-cli: warning: s\\.txt: line 3: \\$110=fast: not a number; ignored\n"
      "ketrun-cli: --machine-settings: s\\.txt holds no motion setting [^\n]*\n"},
+    // printer.cfg with a bad value: refused, the line named, nothing timed.
+    {"printer_cfg_with_a_bad_value", {{"m.ngc", piece}, {"printer.cfg", "[printer]\nmax_velocity: 300\nmax_accel: fast\n"}},
+     {"--summary", "--machine", "klipper", "--machine-settings", "printer.cfg", "m.ngc"}, 2, "",
+     "ketrun-cli: --machine-settings: printer\\.cfg line 3: max_accel: \"fast\" is not a number\n"},
     {"touch_plate_for_firmware_that_cant_probe", job,
      {"-q", "--machine", "klipper", "--touch-plate", "20", "--clean", "c.ngc", "m.ngc"}, 0, "", ""},
 };

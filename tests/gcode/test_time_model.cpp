@@ -373,9 +373,6 @@ private:
     std::vector<std::pair<double, double>> envelope_;
 };
 
-double coord(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double& coord(Point& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
 // The chords an arc is cut into: the most of equal angle whose chords are
 // no shorter than the chord whose sagitta is the tolerance.
 void cut_arc(const Point& from, const Step& step, double tolerance, std::size_t move, std::vector<Segment>& out)
