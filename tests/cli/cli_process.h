@@ -81,8 +81,20 @@ inline CliResult run_cli(const std::vector<std::string>& args, const std::filesy
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     CliResult result;
-    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
-                         &process)) {
+    // Wine now and then refuses a start while other tests start processes
+    // too (CI saw it once): a start is tried again, and a
+    // start that never happens says why in the result's standard error.
+    bool started = false;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            ::Sleep(200);
+        started = ::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                   &startup, &process);
+        if (!started)
+            start_error = ::GetLastError();
+    }
+    if (started) {
         ::WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         if (::GetExitCodeProcess(process.hProcess, &status))
@@ -94,6 +106,8 @@ inline CliResult run_cli(const std::vector<std::string>& args, const std::filesy
     ::CloseHandle(err);
     result.out = read_file(capture / "stdout");
     result.err = read_file(capture / "stderr");
+    if (!started)
+        result.err += "ketrun-cli could not be started: Windows error " + std::to_string(start_error) + "\n";
     return result;
 }
 
