@@ -1,6 +1,7 @@
 #include "app/preview/legend.h"
 
 #include "app/preview/figures.h"
+#include "app/preview/flow_layout.h"
 #include "app/preview/palette.h"
 
 #include <QCheckBox>
@@ -39,9 +40,20 @@ QIcon dash_swatch()
     return QIcon(pixmap);
 }
 
+// An entry's check box, named after its text.
+QCheckBox* switch_box(const QString& text, const QIcon& icon, bool checked)
+{
+    auto* entry = new QCheckBox(text);
+    entry->setObjectName(text);
+    entry->setIcon(icon);
+    entry->setIconSize(swatch_size);
+    entry->setChecked(checked);
+    return entry;
+}
+
 }  // namespace
 
-Legend::Legend(QWidget* parent) : QWidget(parent), entries_(new QHBoxLayout(this))
+Legend::Legend(QWidget* parent) : QWidget(parent), entries_(new FlowLayout(this, 12))
 {
     entries_->setContentsMargins(4, 2, 4, 2);
     setObjectName(QStringLiteral("legend"));
@@ -59,12 +71,11 @@ void Legend::show_pieces(const std::vector<gcode::Slot>& piece_slots)
         const gcode::Slot slot = piece_slots[piece];
         if (slot == gcode::Slot::toolchange)
             continue;
-        QCheckBox* entry = add_entry(slot_text(slot), depth_swatch(slot), switches_.shows(slot));
+        QCheckBox* entry = add_piece_entry(static_cast<int>(piece), slot);
         connect(entry, &QCheckBox::toggled, this, [this, slot](bool on) {
             switches_.show(slot, on);
             emit switches_changed(switches_);
         });
-        add_tool_button(static_cast<int>(piece), slot);
     }
     QCheckBox* rapids = add_entry(QStringLiteral("Rapids"), dash_swatch(), switches_.rapids);
     connect(rapids, &QCheckBox::toggled, this, [this](bool on) {
@@ -77,7 +88,6 @@ void Legend::show_pieces(const std::vector<gcode::Slot>& piece_slots)
         switches_.carved_paths = on;
         emit switches_changed(switches_);
     });
-    entries_->addStretch();
 }
 
 void Legend::show_tools(const std::vector<carving::Tool>& piece_tools)
@@ -87,8 +97,21 @@ void Legend::show_tools(const std::vector<carving::Tool>& piece_tools)
             tool_buttons_[piece]->setText(QString::fromStdString(piece_tools[piece].label()));
 }
 
+// A piece's switch with its tool beside it, kept together on one row.
+QCheckBox* Legend::add_piece_entry(int piece, gcode::Slot slot)
+{
+    auto* pair = new QWidget;
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QCheckBox* entry = switch_box(slot_text(slot), depth_swatch(slot), switches_.shows(slot));
+    layout->addWidget(entry);
+    layout->addWidget(tool_button(piece, slot));
+    entries_->addWidget(pair);
+    return entry;
+}
+
 // Reachable by Tab and pressed with Space, as any button.
-void Legend::add_tool_button(int piece, gcode::Slot slot)
+QToolButton* Legend::tool_button(int piece, gcode::Slot slot)
 {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("tool_%1").arg(piece));
@@ -97,16 +120,12 @@ void Legend::add_tool_button(int piece, gcode::Slot slot)
     button->setToolTip(QStringLiteral("The tool the Carved view cuts %1 with: click to change it").arg(slot_text(slot)));
     connect(button, &QToolButton::clicked, this, [this, piece] { emit tool_clicked(piece); });
     tool_buttons_[static_cast<std::size_t>(piece)] = button;
-    entries_->addWidget(button);
+    return button;
 }
 
 QCheckBox* Legend::add_entry(const QString& text, const QIcon& icon, bool checked)
 {
-    auto* entry = new QCheckBox(text);
-    entry->setObjectName(text);
-    entry->setIcon(icon);
-    entry->setIconSize(swatch_size);
-    entry->setChecked(checked);
+    QCheckBox* entry = switch_box(text, icon, checked);
     entries_->addWidget(entry);
     return entry;
 }

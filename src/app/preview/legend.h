@@ -1,7 +1,8 @@
 // The legend: a colour for each piece of the job, shaded from its shallowest
 // cut to its deepest, and the rapids; each entry switches its paths on and
 // off. Each piece shows the tool the Carved view cuts it with, a button that
-// asks to change it; a last entry switches the paths over the carving.
+// asks to change it; a last entry switches the paths over the carving. The
+// entries wrap onto more rows in a narrow window, a piece with its tool.
 #pragma once
 
 #include "app/preview/switches.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 class QCheckBox;
-class QHBoxLayout;
 class QToolButton;
 
 namespace ketrun::preview {
@@ -37,9 +37,10 @@ signals:
 
 private:
     QCheckBox* add_entry(const QString& text, const QIcon& icon, bool checked);
-    void add_tool_button(int piece, gcode::Slot slot);
+    QCheckBox* add_piece_entry(int piece, gcode::Slot slot);
+    QToolButton* tool_button(int piece, gcode::Slot slot);
 
-    QHBoxLayout* entries_;
+    class FlowLayout* entries_;
     Switches switches_;
     std::vector<QToolButton*> tool_buttons_;  // by piece; null for a piece without one
 };

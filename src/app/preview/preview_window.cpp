@@ -7,14 +7,17 @@
 #include "app/preview/legend.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/summary_panel.h"
+#include "widgets/window_place.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -23,6 +26,11 @@
 
 namespace ketrun::preview {
 namespace {
+
+// The size it opens at on a screen with room: the legend on one row beside
+// the summary, and the drawing in the room left.
+constexpr QSize opening_size(1380, 760);
+constexpr std::string_view place_key = "preview";
 
 QPushButton* add_button(QBoxLayout* layout, const QString& text)
 {
@@ -42,7 +50,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     setCentralWidget(create_central());
     connect_loader();
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &PreviewWindow::file_changed);
-    resize(1200, 760);
+    restore_place(*this, place_key, opening_size);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    store_place(*this, place_key);
+    QMainWindow::closeEvent(event);
 }
 
 void PreviewWindow::create_status_bar()
@@ -52,13 +66,19 @@ void PreviewWindow::create_status_bar()
     statusBar()->addPermanentWidget(pointer_position_);
 }
 
-// The notice above the drawing with the summary beside it.
+// The notice above the drawing with the summary beside it, which scrolls
+// when the window is too short for it.
 QWidget* PreviewWindow::create_central()
 {
     auto* splitter = new QSplitter;
     splitter->addWidget(create_drawing_side());
     summary_ = new SummaryPanel;
-    splitter->addWidget(summary_);
+    auto* summary_scroll = new QScrollArea;
+    summary_scroll->setObjectName(QStringLiteral("summary_scroll"));
+    summary_scroll->setWidget(summary_);
+    summary_scroll->setWidgetResizable(true);
+    summary_scroll->setFrameShape(QFrame::NoFrame);
+    splitter->addWidget(summary_scroll);
     splitter->setStretchFactor(0, 1);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -180,6 +200,7 @@ QWidget* PreviewWindow::create_notice()
     auto* layout = new QHBoxLayout(notice_);
     notice_text_ = new QLabel;
     notice_text_->setTextFormat(Qt::PlainText);
+    notice_text_->setWordWrap(true);
     layout->addWidget(notice_text_, 1);
     auto* reload = new QPushButton(QStringLiteral("Reload"));
     reload->setObjectName(QStringLiteral("reload"));

@@ -49,6 +49,10 @@ public:
     // The status bar still waits to say when the tool passes the pointer.
     bool pointer_time_pending() const noexcept { return time_lookup_.pending(); }
 
+protected:
+    // Keeps where the window was for the next time it opens.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     static constexpr int progress_steps = 1000;
 

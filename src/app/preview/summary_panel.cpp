@@ -59,8 +59,7 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     time_ = add_figure(form, QStringLiteral("time"), QStringLiteral("Estimated time"));
     pauses_ = add_figure(form, QStringLiteral("pauses"), QStringLiteral("Pauses"));
     tool_changes_ = add_figure(form, QStringLiteral("tool_changes"), QStringLiteral("Tool changes"));
-    new_tool_ = new WrappedFigure;
-    add_figure(form, new_tool_, QStringLiteral("new_tool"), QStringLiteral("New tool"));
+    new_tool_ = add_figure(form, QStringLiteral("new_tool"), QStringLiteral("New tool"));
     lines_ = add_figure(form, QStringLiteral("lines"), QStringLiteral("Lines"));
 
     auto* warning_box = new QGroupBox(QStringLiteral("Warnings"));
@@ -88,13 +87,9 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     clear();
 }
 
-QLabel* SummaryPanel::add_figure(QFormLayout* form, const QString& name, const QString& label)
+WrappedFigure* SummaryPanel::add_figure(QFormLayout* form, const QString& name, const QString& label)
 {
-    return add_figure(form, new QLabel, name, label);
-}
-
-QLabel* SummaryPanel::add_figure(QFormLayout* form, QLabel* figure, const QString& name, const QString& label)
-{
+    auto* figure = new WrappedFigure;
     figure->setObjectName(name);
     figure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(label, figure);
@@ -115,20 +110,20 @@ void SummaryPanel::show_figures(const LoadedJob& job)
     const gcode::JobSummary& summary = job.summary;
     const gcode::Units units = job.scene.units;
     const gcode::Bounds& cuts = summary.cut_bounds;
-    output_->setText(path_text(job.job.output.filename()));
-    size_->setText(cuts.empty() ? QStringLiteral("no cuts")
+    output_->set_text(path_text(job.job.output.filename()));
+    size_->set_text(cuts.empty() ? QStringLiteral("no cuts")
                                 : size_text(cuts.max.x - cuts.min.x, units) + QStringLiteral(" × ") +
                                       size_text(cuts.max.y - cuts.min.y, units));
-    depth_->setText(cuts.empty() ? QStringLiteral("no cuts") : size_text(-cuts.min.z, units));
-    cut_length_->setText(length_text(summary.cut_length, units));
-    rapid_length_->setText(length_text(summary.rapid_length, units));
-    time_->setText(time_text(summary));
-    pauses_->setText(summary.pauses ? QStringLiteral("%1 (waiting for you, not in the time)").arg(summary.pauses)
+    depth_->set_text(cuts.empty() ? QStringLiteral("no cuts") : size_text(-cuts.min.z, units));
+    cut_length_->set_text(length_text(summary.cut_length, units));
+    rapid_length_->set_text(length_text(summary.rapid_length, units));
+    time_->set_text(time_text(summary));
+    pauses_->set_text(summary.pauses ? QStringLiteral("%1 (waiting for you, not in the time)").arg(summary.pauses)
                                     : QStringLiteral("none"));
-    tool_changes_->setText(QString::number(summary.tool_changes));
+    tool_changes_->set_text(QString::number(summary.tool_changes));
     const QString new_tool = new_tool_text(job.job);
     new_tool_->set_text(new_tool.isEmpty() ? QStringLiteral("no tool change") : new_tool);
-    lines_->setText(lines_text(job));
+    lines_->set_text(lines_text(job));
 }
 
 void SummaryPanel::show_warnings(const LoadedJob& job)
@@ -152,10 +147,10 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
 void SummaryPanel::clear()
 {
     stop_warning_->hide();
-    const std::initializer_list<QLabel*> figures = {output_, size_,   depth_,        cut_length_, rapid_length_,
+    const std::initializer_list<WrappedFigure*> figures = {output_, size_,   depth_,        cut_length_, rapid_length_,
                                                      time_,   pauses_, tool_changes_, new_tool_,   lines_};
-    for (QLabel* figure : figures)
-        figure->clear();
+    for (WrappedFigure* figure : figures)
+        figure->set_text(QString());
     warnings_->clear();
     more_warnings_->hide();
 }

@@ -1,6 +1,7 @@
 // The figures of a job beside its drawing, in the job's units, with its
 // warnings; a program end that stops the machine before the last piece
-// stands in red at the top.
+// stands in red at the top. Every text wraps between words, so the column
+// may be narrow; it scrolls when the window is too short for it.
 #pragma once
 
 #include "app/preview/loaded_job.h"
@@ -25,22 +26,21 @@ public:
     void clear();
 
 private:
-    QLabel* add_figure(QFormLayout* form, const QString& name, const QString& label);
-    QLabel* add_figure(QFormLayout* form, QLabel* figure, const QString& name, const QString& label);
+    WrappedFigure* add_figure(QFormLayout* form, const QString& name, const QString& label);
     void show_figures(const LoadedJob& job);
     void show_warnings(const LoadedJob& job);
 
     QLabel* stop_warning_;
-    QLabel* output_;
-    QLabel* size_;
-    QLabel* depth_;
-    QLabel* cut_length_;
-    QLabel* rapid_length_;
-    QLabel* time_;
-    QLabel* pauses_;
-    QLabel* tool_changes_;
+    WrappedFigure* output_;
+    WrappedFigure* size_;
+    WrappedFigure* depth_;
+    WrappedFigure* cut_length_;
+    WrappedFigure* rapid_length_;
+    WrappedFigure* time_;
+    WrappedFigure* pauses_;
+    WrappedFigure* tool_changes_;
     WrappedFigure* new_tool_;
-    QLabel* lines_;
+    WrappedFigure* lines_;
     QTreeWidget* warnings_;
     QLabel* more_warnings_;
 };
