@@ -3,6 +3,7 @@
 #include "cli/arguments.h"
 #include "files/file_handles.h"
 #include "gcode/klipper_config.h"
+#include "gcode/marlin_report.h"
 #include "gcode/motion_report.h"
 #include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
@@ -90,13 +91,22 @@ std::optional<gcode::MachineBody> resolve_body(const CommandLine& line, std::ost
         stored.body.klipper = config.settings;
         return stored.body;
     }
+    const gcode::MarlinReport marlin = gcode::read_marlin_report(text);
+    if (marlin.usable > 0) {
+        for (const std::string& error : marlin.errors)
+            warnings << "ketrun-cli: --machine-settings: " << *line.machine_settings << " " << error << '\n';
+        if (!marlin.settings)
+            return std::nullopt;
+        stored.body.marlin = marlin.settings;
+        return stored.body;
+    }
     const gcode::MotionReport read = gcode::read_motion_report(text);
     for (const std::string& bad : read.bad_lines)
         warnings << "ketrun-cli: warning: " << *line.machine_settings << ": " << bad << "; ignored\n";
     if (read.usable == 0) {
         warnings << "ketrun-cli: --machine-settings: " << *line.machine_settings
-                 << " holds no motion setting (lines such as $110=8000.000, as Grbl's $$ prints them, or Klipper's "
-                    "printer.cfg with max_velocity and max_accel)\n";
+                 << " holds no motion setting (lines such as $110=8000.000, as Grbl's $$ prints them, Klipper's "
+                    "printer.cfg with max_velocity and max_accel, or Marlin's M503 report with M203 and M201)\n";
         return std::nullopt;
     }
     stored.body.motion = read.settings;

@@ -47,11 +47,30 @@ struct KlipperSettings {
     friend bool operator==(const KlipperSettings&, const KlipperSettings&) = default;
 };
 
+// Marlin 2's own settings, as M503 reports them (M92, M203, M201, M204,
+// M205), in millimetres and seconds; each starts at the value of Marlin's
+// own default configuration.
+struct MarlinSettings {
+    std::array<double, 3> steps_per_mm{80, 80, 400};          // M92
+    std::array<double, 3> max_feedrate{300, 300, 5};          // mm/s, M203; the top speed of a rapid
+    std::array<double, 3> max_acceleration{3000, 3000, 100};  // mm/s², M201
+    double print_acceleration = 3000;                         // mm/s², M204 P: moves with E
+    double travel_acceleration = 3000;                        // mm/s², M204 T: moves without E
+    double min_segment_time_us = 20000;                       // M205 B: short moves slow to this
+    double min_feedrate = 0;                                  // mm/s, M205 S
+    double min_travel_feedrate = 0;                           // mm/s, M205 T
+    double junction_deviation = 0.013;                        // mm, M205 J
+    // A build with classic jerk reports M205 X Y Z (mm/s) instead of J.
+    std::optional<std::array<double, 3>> jerk;
+    friend bool operator==(const MarlinSettings&, const MarlinSettings&) = default;
+};
+
 struct MachineBody {
     double toolchange_height = default_toolchange_height;  // mm above the work's zero, where the tool is changed
     double touch_plate = 0;                                 // mm thick; 0: no plate, the tool is set by hand
     std::optional<MotionSettings> motion;                   // none: the time is the length at the feed
     std::optional<KlipperSettings> klipper;                 // Klipper's own; the time with Klipper's planner
+    std::optional<MarlinSettings> marlin;                   // Marlin's own; the time with Marlin's planner
     friend bool operator==(const MachineBody&, const MachineBody&) = default;
 };
 

@@ -349,7 +349,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
                 "rapids at the top speed, inches as mm",
-     .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .pauses = marlin_pauses, .one_command_per_line = true,
+     .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .planner = Planner::marlin, .pauses = marlin_pauses, .one_command_per_line = true,
      .ignored_codes = marlin_ignored,
      .ignored_note = "a default Marlin 2 build answers \"Unknown command\" to {codes}; built with the option named, "
                      "it runs them"},

@@ -26,7 +26,7 @@ public:
 
 // The planner a firmware runs. `approximate`: none of its own is modelled,
 // Grbl 1.1's stands in.
-enum class Planner : std::uint8_t { approximate, grbl, grblhal, klipper };
+enum class Planner : std::uint8_t { approximate, grbl, grblhal, klipper, marlin };
 
 // How the job's time is found: with the machine's motion settings, a model
 // of its firmware's planner; without, the length at the feed.
@@ -34,7 +34,8 @@ struct Timing {
     Planner planner = Planner::grbl;
     MotionSettings settings;   // the Grbl family's, and the approximate model's
     KlipperSettings klipper;   // Planner::klipper
-    std::string model;         // its name: "grbl-1.1", "grblhal", "klipper", "grbl-1.1-approximate"
+    MarlinSettings marlin;     // Planner::marlin
+    std::string model;         // its name: "grbl-1.1", "grblhal", "klipper", "marlin", "grbl-1.1-approximate"
 };
 
 // The timing for a firmware whose planner is `planner`, given the machine's

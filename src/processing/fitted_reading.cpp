@@ -18,7 +18,7 @@ struct Fitting {
 class FittedPieces : public gcode::PieceRewriter {
 public:
     explicit FittedPieces(std::shared_ptr<const Fitting> fitting)
-        : fitting_(std::move(fitting)), fitter_(*fitting_->profile, fitting_->commentchar, rapid_feed(fitting_->body))
+        : fitting_(std::move(fitting)), fitter_(*fitting_->profile, fitting_->commentchar, rapid_feed(*fitting_->profile, fitting_->body))
     {
     }
 

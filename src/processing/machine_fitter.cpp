@@ -1,6 +1,7 @@
 #include "processing/machine_fitter.h"
 
 #include "gcode/interpreter.h"
+#include "gcode/marlin_planner.h"
 #include "gcode/machine_rules.h"
 #include "processing/fitted_copy.h"
 #include "processing/inch_to_mm.h"
@@ -286,9 +287,13 @@ struct MachineFitter::Copy : FittedCopy<Chain> {
     using FittedCopy<Chain>::FittedCopy;
 };
 
-double rapid_feed(const gcode::MachineBody& body)
+double rapid_feed(const gcode::MachineProfile& profile, const gcode::MachineBody& body)
 {
-    return body.klipper ? body.klipper->max_velocity * 60 : default_rapid_feed;
+    if (profile.planner == gcode::Planner::klipper && body.klipper)
+        return body.klipper->max_velocity * 60;
+    if (profile.planner == gcode::Planner::marlin && body.marlin)
+        return gcode::marlin_rapid_feed(*body.marlin);
+    return default_rapid_feed;
 }
 
 MachineFitter::MachineFitter(const gcode::MachineProfile& profile, std::string_view commentchar, double rapid_rate)

@@ -18,10 +18,11 @@
 namespace ketrun {
 
 // The speed a rapid is given where the firmware's G0 moves at the feed in
-// force, mm/min: Klipper's max_velocity from its settings, else
+// force, mm/min: from the settings in the profile's firmware's own form
+// (Klipper's max_velocity, Marlin's fastest M203 axis), else
 // `default_rapid_feed`. The firmware holds it to its own limits.
 inline constexpr double default_rapid_feed = 6000;
-double rapid_feed(const gcode::MachineBody& body);
+double rapid_feed(const gcode::MachineProfile& profile, const gcode::MachineBody& body);
 
 // Fits the pieces of one output, in the order the output holds them: modes
 // and parameters carry over from piece to piece as the machine reads them.

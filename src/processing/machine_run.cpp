@@ -70,7 +70,7 @@ fs::path join(const RunSnapshot& run, const LogSink& log, FitCounts& counts)
     InputFile main_in(*run.main);  // a missing MAIN fails before a temporary is made
     TempFile temp(newname);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, newname);
-    MachineFitter fitter(profile, run.commentchar, rapid_feed(run.body));
+    MachineFitter fitter(profile, run.commentchar, rapid_feed(profile, run.body));
     if (run.start) {
         InputFile start_in(*run.start);
         fitter.copy(out, start_in, "START", false);
@@ -107,7 +107,7 @@ fs::path fit_file(const RunSnapshot& run, const fs::path& input, std::string_vie
     InputFile in(input);  // a missing input fails before anything is created
     TempFile temp(output);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, output);
-    MachineFitter fitter(*run.machine, run.commentchar, rapid_feed(run.body));
+    MachineFitter fitter(*run.machine, run.commentchar, rapid_feed(*run.machine, run.body));
     fitter.copy(out, in, slot, true);
     out.close();
     temp.commit();
@@ -173,7 +173,7 @@ std::string machine_toolchange_block(const gcode::MachineProfile& profile, std::
     // Where G0 takes the feed in force, the rapids are given the top speed,
     // as the fitting gives every rapid; elsewhere F only sets the feed.
     const bool fits_rapids = profile.fits_by(gcode::Fit::rapid_feed);
-    const std::string rapid = fits_rapids ? speed_text(rapid_feed(body), false) : std::string();
+    const std::string rapid = fits_rapids ? speed_text(rapid_feed(profile, body), false) : std::string();
     block += rise + " F" + (fits_rapids ? rapid : "300") + "\nG0 X0 Y0 F" + (fits_rapids ? rapid : "500") + "\nM5\n" + wait;
     if (probes_touch_plate(profile, body)) {
         // Down by at most the rise and 20 mm more, slowly; the plate's top

@@ -48,14 +48,24 @@ TEST(RapidFeed, EachPiecesFirstCutGetsTheFeed)
     EXPECT_EQ(lf_text(fitter.fit_text("G1 X3\nG0 X4\nG1 X5\n", "CLEAN", true)), "G1 X3 F100\nG0 X4 F6000\nG1 X5 F100\n");
 }
 
+// Each firmware's own settings give its top speed; another firmware's
+// settings, stored beside them, don't.
 TEST(RapidFeed, TheMachinesTopSpeedFromItsSettings)
 {
     gcode::MachineBody body;
-    EXPECT_EQ(rapid_feed(body), default_rapid_feed);
+    const gcode::MachineProfile& klipper = profile("klipper");
+    const gcode::MachineProfile& marlin = profile("marlin");
+    EXPECT_EQ(rapid_feed(klipper, body), default_rapid_feed);
+    EXPECT_EQ(rapid_feed(marlin, body), default_rapid_feed);
     body.klipper = gcode::KlipperSettings{};
     body.klipper->max_velocity = 50;
-    EXPECT_EQ(rapid_feed(body), 3000);
-    MachineFitter fitter(only(profile("klipper"), gcode::Fit::rapid_feed), ";", rapid_feed(body));
+    EXPECT_EQ(rapid_feed(klipper, body), 3000);
+    EXPECT_EQ(rapid_feed(marlin, body), default_rapid_feed);
+    body.marlin = gcode::MarlinSettings{};
+    body.marlin->max_feedrate = {100, 120, 5};
+    EXPECT_EQ(rapid_feed(marlin, body), 7200);  // the faster of X and Y
+    EXPECT_EQ(rapid_feed(profile("grbl"), body), default_rapid_feed);
+    MachineFitter fitter(only(klipper, gcode::Fit::rapid_feed), ";", rapid_feed(klipper, body));
     EXPECT_EQ(lf_text(fitter.fit_text("G0 X1\n", "MAIN", true)), "G0 X1 F3000\n");
 }
 
