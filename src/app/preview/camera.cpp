@@ -104,4 +104,12 @@ Camera panned(const Camera& camera, QPointF delta)
     return result;
 }
 
+Camera in_device_pixels(const Camera& camera, double ratio)
+{
+    Camera device = camera;
+    device.scale = camera.scale * ratio;
+    device.viewport = QSizeF(std::ceil(camera.viewport.width() * ratio), std::ceil(camera.viewport.height() * ratio));
+    return device;
+}
+
 }  // namespace ketrun::preview

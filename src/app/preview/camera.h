@@ -56,5 +56,8 @@ Camera fitted(View view, const gcode::Bounds& extents, QSizeF viewport);
 Camera zoomed(const Camera& camera, QPointF anchor, double factor);
 // Moved with the pointer by `delta` pixels.
 Camera panned(const Camera& camera, QPointF delta);
+// The same view in the device's pixels, `ratio` of them to a logical pixel
+// (1.5 on a screen at 150 %): what a picture is drawn with to be sharp there.
+Camera in_device_pixels(const Camera& camera, double ratio);
 
 }  // namespace ketrun::preview

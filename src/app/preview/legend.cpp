@@ -4,6 +4,7 @@
 #include "app/preview/flow_layout.h"
 #include "app/preview/palette.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QIcon>
@@ -19,9 +20,18 @@ namespace {
 
 constexpr QSize swatch_size(36, 12);
 
+// In the device's pixels, so that a swatch is sharp on a scaled screen.
+QPixmap swatch_pixmap()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(swatch_size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 QIcon depth_swatch(gcode::Slot slot)
 {
-    QPixmap pixmap(swatch_size);
+    QPixmap pixmap = swatch_pixmap();
     QPainter painter(&pixmap);
     QLinearGradient shades(0, 0, swatch_size.width(), 0);
     shades.setColorAt(0, QColor::fromRgb(cut_colour(slot, 0)));
@@ -32,7 +42,7 @@ QIcon depth_swatch(gcode::Slot slot)
 
 QIcon dash_swatch()
 {
-    QPixmap pixmap(swatch_size);
+    QPixmap pixmap = swatch_pixmap();
     pixmap.fill(background_colour);
     QPainter painter(&pixmap);
     painter.setPen(QPen(rapid_colour, 1, Qt::DashLine));

@@ -258,6 +258,7 @@ bool draw_paths(QImage& image, const Scene& scene, const Camera& camera, const S
     std::vector<QImage> layers;
     for (std::size_t k = 1; k < parts.size(); ++k) {
         layers.emplace_back(image.size(), QImage::Format_ARGB32_Premultiplied);
+        layers.back().setDevicePixelRatio(image.devicePixelRatio());  // laid over it pixel for pixel
         layers.back().fill(Qt::transparent);
     }
     std::atomic<bool> stopped{false};

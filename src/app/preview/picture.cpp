@@ -9,12 +9,15 @@
 namespace ketrun::preview {
 
 Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& switches,
-                     const std::function<bool()>& stop)
+                     const std::function<bool()>& stop, double pixel_ratio)
 {
     // Over the carved surface, the paths alone, on nothing.
     const bool over_surface = camera.view == View::carved;
-    Picture picture{QImage(camera.viewport.toSize(), over_surface ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
-                    camera, switches};
+    const Camera device = in_device_pixels(camera, pixel_ratio);
+    Picture picture{QImage(device.viewport.toSize(), over_surface ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+                    camera, switches, pixel_ratio};
+    // A painter on the image draws in logical pixels; the paths' own raster in the image's.
+    picture.image.setDevicePixelRatio(pixel_ratio);
     if (over_surface) {
         picture.image.fill(Qt::transparent);
         if (!switches.carved_paths)
@@ -24,7 +27,7 @@ Picture draw_picture(const Scene& scene, const Camera& camera, const Switches& s
         QPainter painter(&picture.image);
         draw_bounds_box(painter, scene, camera);
     }
-    if (!draw_paths(picture.image, scene, camera, switches, stop))
+    if (!draw_paths(picture.image, scene, device, switches, stop))
         picture.image = QImage();
     return picture;
 }
@@ -40,14 +43,15 @@ PictureRenderer::~PictureRenderer()
     pool_.waitForDone();
 }
 
-void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches)
+void PictureRenderer::request(std::shared_ptr<const Scene> scene, const Camera& camera, const Switches& switches,
+                              double pixel_ratio)
 {
     const int generation = ++latest_;
-    pool_.start([this, scene = std::move(scene), camera, switches, generation] {
+    pool_.start([this, scene = std::move(scene), camera, switches, pixel_ratio, generation] {
         const auto stale = [this, generation] { return latest_.load() != generation; };
         if (stale())
             return;
-        Picture picture = draw_picture(*scene, camera, switches, stale);
+        Picture picture = draw_picture(*scene, camera, switches, stale, pixel_ratio);
         if (picture.image.isNull())
             return;
         QMetaObject::invokeMethod(

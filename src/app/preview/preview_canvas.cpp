@@ -96,7 +96,8 @@ void PreviewCanvas::fit()
 
 bool PreviewCanvas::picture_is_current() const
 {
-    return !picture_.image.isNull() && picture_.switches == switches_ && picture_.camera == picture_camera();
+    return !picture_.image.isNull() && picture_.switches == switches_ && picture_.camera == picture_camera() &&
+           picture_.pixel_ratio == devicePixelRatioF();
 }
 
 bool PreviewCanvas::drawn_in_frame() const
@@ -142,7 +143,8 @@ void PreviewCanvas::request_surface()
     carve_settle_.stop();
     if (!job_ || !carved_view())
         return;
-    surface_request_ = carver_.request(job_, chosen_, camera_);
+    // Carved at the device's pixels, as sharp as the paths over it.
+    surface_request_ = carver_.request(job_, chosen_, in_device_pixels(camera_, devicePixelRatioF()));
     requested_camera_ = camera_;
 }
 
@@ -156,7 +158,7 @@ void PreviewCanvas::take_surface(const CarvedSurface& surface)
 void PreviewCanvas::request_picture()
 {
     if (scene_ && !picture_is_current())
-        renderer_.request(scene_, picture_camera(), switches_);
+        renderer_.request(scene_, picture_camera(), switches_, devicePixelRatioF());
 }
 
 void PreviewCanvas::take_picture(const Picture& picture)
@@ -189,7 +191,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*)
         draw_surface(painter, surface_, camera_);
     const bool fresh = drawn_in_frame() && !picture_is_current();
     if (fresh)
-        picture_ = draw_picture(*scene_, picture_camera(), switches_);
+        picture_ = draw_picture(*scene_, picture_camera(), switches_, {}, devicePixelRatioF());
     if (!picture_.image.isNull() && picture_.camera.view == camera_.view)
         draw_picture_moved(painter);
     draw_marks(painter, *scene_, camera_);
