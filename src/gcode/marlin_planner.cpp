@@ -227,9 +227,15 @@ bool MarlinPlanner::populate_block(Block& block, const std::array<std::int32_t, 
     Floats unit{};
     for (std::size_t axis = 0; axis < 3; ++axis)
         unit[axis] = distance[axis] * inverse_millimeters;
-    float max_entry_sqr = limits_.classic_jerk ? jerk_junction_speed_sqr(block, speed, queued)
-                                               : junction_speed_sqr(block, unit, speed, queued, hints);
-    block.max_entry_speed_sqr = max_entry_sqr;
+    if (limits_.classic_jerk)
+        block.max_entry_speed_sqr = jerk_junction_speed_sqr(block, speed, queued);
+    else if (queued == 0 || previous_nominal_speed_ < 0.000001f)
+        block.max_entry_speed_sqr = 0;  // from rest: the first block, or the ring ran empty
+    else
+        block.max_entry_speed_sqr = marlin_junction_speed_sqr(
+            {previous_unit_, unit, block.acceleration, block.millimeters, previous_nominal_speed_, block.nominal_speed,
+             hints.curve_radius},
+            limits_.junction_deviation, limits_.max_acceleration);
     const float v_allowable_sqr = sq(minimum_planner_speed) + 2 * block.acceleration * block.millimeters;
     block.entry_speed_sqr = sq(minimum_planner_speed);
     block.nominal_length = sq(block.nominal_speed) <= v_allowable_sqr;
@@ -241,42 +247,38 @@ bool MarlinPlanner::populate_block(Block& block, const std::array<std::int32_t, 
     return true;
 }
 
-// The corner's speed from the junction deviation (HAS_JUNCTION_DEVIATION).
-float MarlinPlanner::junction_speed_sqr(const Block& block, const Floats& unit, const Floats&, unsigned queued,
-                                        const Hints& hints)
+float marlin_junction_speed_sqr(const MarlinCorner& c, float junction_deviation,
+                                const std::array<float, 3>& max_acceleration)
 {
-    if (queued == 0 || previous_nominal_speed_ < 0.000001f)
-        return 0;  // from rest: the first block, or the ring ran empty
-    float cos_theta = -(previous_unit_[0] * unit[0] + previous_unit_[1] * unit[1] + previous_unit_[2] * unit[2]);
+    float cos_theta = -(c.before[0] * c.after[0] + c.before[1] * c.after[1] + c.before[2] * c.after[2]);
     float limit_sqr = 0;
     if (cos_theta > 0.999999f) {
         limit_sqr = sq(minimum_planner_speed);  // a full reversal
     } else {
-        Floats junction{unit[0] - previous_unit_[0], unit[1] - previous_unit_[1], unit[2] - previous_unit_[2]};
+        std::array<float, 3> junction{c.after[0] - c.before[0], c.after[1] - c.before[1], c.after[2] - c.before[2]};
         float magnitude_sq = 0;
         for (float v : junction)
             if (v != 0)
                 magnitude_sq += v * v;
         const float inverse = 1.0f / std::sqrt(magnitude_sq);
-        float junction_acceleration = block.acceleration;
+        float junction_acceleration = c.acceleration;
         for (std::size_t axis = 0; axis < 3; ++axis) {
             junction[axis] *= inverse;
-            if (junction[axis] != 0 && junction_acceleration * std::abs(junction[axis]) > limits_.max_acceleration[axis])
-                junction_acceleration = std::abs(limits_.max_acceleration[axis] / junction[axis]);
+            if (junction[axis] != 0 && junction_acceleration * std::abs(junction[axis]) > max_acceleration[axis])
+                junction_acceleration = std::abs(max_acceleration[axis] / junction[axis]);
         }
-        if (hints.curve_radius > 0) {
-            limit_sqr = junction_acceleration * hints.curve_radius;
+        if (c.curve_radius > 0) {
+            limit_sqr = junction_acceleration * c.curve_radius;
         } else {
             cos_theta = std::max(cos_theta, -0.999999f);
             const float sin_theta_d2 = std::sqrt(0.5f * (1.0f - cos_theta));
-            limit_sqr = junction_acceleration * limits_.junction_deviation * sin_theta_d2 / (1.0f - sin_theta_d2);
-            // JD_HANDLE_SMALL_SEGMENTS: a short segment at a corner sharper
-            // than an octagon's is held to the curve it approximates.
-            if (block.millimeters < 1 && cos_theta < -0.7071067812f)
-                limit_sqr = std::min(limit_sqr, block.millimeters * junction_acceleration / junction_theta(cos_theta));
+            limit_sqr = junction_acceleration * junction_deviation * sin_theta_d2 / (1.0f - sin_theta_d2);
+            // JD_HANDLE_SMALL_SEGMENTS
+            if (c.length < 1 && cos_theta < -0.7071067812f)
+                limit_sqr = std::min(limit_sqr, c.length * junction_acceleration / junction_theta(cos_theta));
         }
     }
-    return std::min({limit_sqr, sq(block.nominal_speed), sq(previous_nominal_speed_)});
+    return std::min({limit_sqr, sq(c.after_speed), sq(c.before_speed)});
 }
 
 // The corner's speed from each axis's jerk (HAS_CLASSIC_JERK, without

@@ -30,6 +30,23 @@ namespace ketrun::gcode {
 // in mm/min; Marlin holds each axis to its own.
 double marlin_rapid_feed(const MarlinSettings& settings);
 
+// A corner between two blocks as Marlin's junction deviation sees it.
+struct MarlinCorner {
+    std::array<float, 3> before{}, after{};  // the blocks' directions, unit vectors
+    float acceleration = 0;                   // the block after's, mm/s²
+    float length = 0;                         // the block after's, mm
+    float before_speed = 0, after_speed = 0;  // their nominal speeds, mm/s
+    float curve_radius = 0;                   // within an arc: its radius; else 0
+};
+
+// The square of the fastest speed (mm²/s²) the corner may be taken at: the
+// junction deviation's circle with the acceleration held to each axis's
+// maximum along the change of direction, a short block at a corner sharper
+// than an octagon's held to the curve it approximates, an arc's segments to
+// their own curve, never above either block's nominal speed.
+float marlin_junction_speed_sqr(const MarlinCorner& corner, float junction_deviation,
+                                const std::array<float, 3>& max_acceleration);
+
 class MarlinPlanner : public PlannerModel {
 public:
     // Settings no machine could have are brought into range, so any input
@@ -74,8 +91,6 @@ private:
 
     void buffer_line(const Floats& target, float feed_mm_s, const Hints& hints);
     bool populate_block(Block& block, const std::array<std::int32_t, 3>& target, float feed_mm_s, const Hints& hints);
-    float junction_speed_sqr(const Block& block, const Floats& unit, const Floats& speed, unsigned queued,
-                             const Hints& hints);
     float jerk_junction_speed_sqr(const Block& block, const Floats& speed, unsigned queued);
     void plan_arc(const Move& move, float feed_mm_s);
     void set_position(const Point& at);

@@ -173,6 +173,45 @@ std::optional<gcode::KlipperSettings> read_klipper(const StoredMachine& stored, 
     return std::nullopt;
 }
 
+// Each of Marlin's keys with its place in the settings; the jerk apart, as
+// it is stored only for a build with classic jerk.
+template <class Visit>
+void each_marlin_value(gcode::MarlinSettings& m, Visit visit)
+{
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        visit(marlin_steps_per_mm_keys[axis], m.steps_per_mm[axis], parse_positive);
+        visit(marlin_max_feedrate_keys[axis], m.max_feedrate[axis], parse_positive);
+        visit(marlin_max_acceleration_keys[axis], m.max_acceleration[axis], parse_positive);
+    }
+    visit(marlin_print_acceleration_key, m.print_acceleration, parse_positive);
+    visit(marlin_travel_acceleration_key, m.travel_acceleration, parse_positive);
+    visit(marlin_min_segment_time_key, m.min_segment_time_us, parse_touch_plate);  // 0 or more
+    visit(marlin_min_feedrate_key, m.min_feedrate, parse_touch_plate);
+    visit(marlin_min_travel_feedrate_key, m.min_travel_feedrate, parse_touch_plate);
+    visit(marlin_junction_deviation_key, m.junction_deviation, parse_positive);
+}
+
+// Marlin's settings, when any of its keys is stored.
+std::optional<gcode::MarlinSettings> read_marlin(const StoredMachine& stored, std::vector<std::string>& warnings)
+{
+    if (!stored.section)
+        return std::nullopt;
+    gcode::MarlinSettings m;
+    bool any = false;
+    each_marlin_value(m, [&](std::string_view key, double& value, auto parse) {
+        any = stored.has_value(key) || any;
+        value = read_value(key, value, stored, parse, warnings);
+    });
+    if (std::any_of(std::begin(marlin_jerk_keys), std::end(marlin_jerk_keys),
+                    [&](std::string_view key) { return stored.has_value(key); })) {
+        any = true;
+        m.jerk = std::array<double, 3>{10, 10, 0.3};  // Marlin's default jerk
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            (*m.jerk)[axis] = read_value(marlin_jerk_keys[axis], (*m.jerk)[axis], stored, parse_touch_plate, warnings);
+    }
+    return any ? std::optional(m) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> parse_cruise_ratio(std::string_view text, std::string& why)
@@ -224,6 +263,7 @@ MachineBodySetting read_machine_body(const std::filesystem::path& file)
     setting.body.touch_plate = read_value(touch_plate_key, 0, stored, parse_touch_plate, setting.warnings);
     setting.body.motion = read_motion(stored, setting.warnings);
     setting.body.klipper = read_klipper(stored, setting.warnings);
+    setting.body.marlin = read_marlin(stored, setting.warnings);
     return setting;
 }
 
@@ -253,6 +293,14 @@ void store_machine_body(const gcode::MachineBody& body, const std::filesystem::p
     each_klipper_value(klipper, [&](std::string_view key, double& value, auto) { values.emplace_back(key, text(value)); });
     values.emplace_back(klipper_max_z_velocity_key, text(klipper.max_z_velocity));
     values.emplace_back(klipper_max_z_accel_key, text(klipper.max_z_accel));
+    gcode::MarlinSettings marlin = body.marlin.value_or(gcode::MarlinSettings{});
+    const auto marlin_text = [&](std::optional<double> value) {
+        return body.marlin && value ? std::optional(gcode::millimetre_text(*value)) : std::nullopt;
+    };
+    each_marlin_value(marlin, [&](std::string_view key, double& value, auto) { values.emplace_back(key, marlin_text(value)); });
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        values.emplace_back(marlin_jerk_keys[axis],
+                            marlin_text(marlin.jerk ? std::optional((*marlin.jerk)[axis]) : std::nullopt));
     config_save_machine_values(values, file);
 }
 

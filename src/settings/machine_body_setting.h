@@ -32,6 +32,21 @@ inline constexpr std::string_view klipper_square_corner_velocity_key = "klipper_
 inline constexpr std::string_view klipper_max_z_velocity_key = "klipper_max_z_velocity";
 inline constexpr std::string_view klipper_max_z_accel_key = "klipper_max_z_accel";
 inline constexpr std::string_view klipper_arc_resolution_key = "klipper_arc_resolution";
+// Marlin's own settings (its M503 report: M92, M203, M201, M204, M205),
+// stored whole once set; the jerk only where the build has classic jerk.
+inline constexpr std::string_view marlin_steps_per_mm_keys[] = {"marlin_steps_per_mm_x", "marlin_steps_per_mm_y",
+                                                                "marlin_steps_per_mm_z"};
+inline constexpr std::string_view marlin_max_feedrate_keys[] = {"marlin_max_feedrate_x", "marlin_max_feedrate_y",
+                                                                "marlin_max_feedrate_z"};
+inline constexpr std::string_view marlin_max_acceleration_keys[] = {
+    "marlin_max_acceleration_x", "marlin_max_acceleration_y", "marlin_max_acceleration_z"};
+inline constexpr std::string_view marlin_print_acceleration_key = "marlin_print_acceleration";
+inline constexpr std::string_view marlin_travel_acceleration_key = "marlin_travel_acceleration";
+inline constexpr std::string_view marlin_min_segment_time_key = "marlin_min_segment_time";
+inline constexpr std::string_view marlin_min_feedrate_key = "marlin_min_feedrate";
+inline constexpr std::string_view marlin_min_travel_feedrate_key = "marlin_min_travel_feedrate";
+inline constexpr std::string_view marlin_junction_deviation_key = "marlin_junction_deviation";
+inline constexpr std::string_view marlin_jerk_keys[] = {"marlin_jerk_x", "marlin_jerk_y", "marlin_jerk_z"};
 
 struct MachineBodySetting {
     gcode::MachineBody body;
@@ -44,7 +59,8 @@ struct MachineBodySetting {
 // steps per millimetre when any of theirs is (the others then 250), the idle
 // delay when its key is; Klipper's settings when its max velocity and
 // acceleration are (a bad value is a warning and Klipper's default, or no
-// Klipper settings where it has none). Never throws.
+// Klipper settings where it has none); Marlin's when any of its keys is (the
+// others Marlin's defaults). Never throws.
 MachineBodySetting read_machine_body(const std::filesystem::path& file = settings_file_name);
 
 // Stores the values that differ from their defaults, and those already in

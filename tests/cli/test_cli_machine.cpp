@@ -141,6 +141,10 @@ const std::vector<MachineCliCase> cases = {
     {"printer_cfg_with_a_bad_value", {{"m.ngc", piece}, {"printer.cfg", "[printer]\nmax_velocity: 300\nmax_accel: fast\n"}},
      {"--summary", "--machine", "klipper", "--machine-settings", "printer.cfg", "m.ngc"}, 2, "",
      "ketrun-cli: --machine-settings: printer\\.cfg line 3: max_accel: \"fast\" is not a number\n"},
+    // An M503 report likewise.
+    {"m503_report_with_a_bad_value", {{"m.ngc", piece}, {"m503.txt", "echo:  M92 X80.00 Y80.00 Z400.00\necho:  M203 X300 Y3OO Z5\n"}},
+     {"--summary", "--machine", "marlin", "--machine-settings", "m503.txt", "m.ngc"}, 2, "",
+     "ketrun-cli: --machine-settings: m503\\.txt line 2: M203 Y: \"3OO\" is not a number\n"},
     {"touch_plate_for_firmware_that_cant_probe", job,
      {"-q", "--machine", "klipper", "--touch-plate", "20", "--clean", "c.ngc", "m.ngc"}, 0, "", ""},
 };

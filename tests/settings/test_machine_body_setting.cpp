@@ -184,5 +184,47 @@ TEST(MachineBodyMotion, StepsAndIdleDelayByHand)
     }
 }
 
+// Marlin's settings: absent until set, then stored whole (the jerk only for
+// a build with classic jerk) and read back; one key by hand gives the rest
+// Marlin's defaults; cleared, the keys go and the rest stays.
+TEST(MachineBodyMarlin, StoredWholeReadBackAndClearedAgain)
+{
+    testing::TempFolder folder;
+    const auto file = folder / "Ketrun.ini";
+    const std::string start = factory + "[Machine]\nprofile = Marlin 2\n";
+    testing::write_file(file, native_text(start));
+    EXPECT_FALSE(read_machine_body(file).body.marlin.has_value());
+
+    gcode::MachineBody body;
+    body.marlin.emplace();
+    body.marlin->max_feedrate = {50, 50, 10};
+    body.marlin->min_segment_time_us = 0;
+    store_machine_body(body, file);
+    const std::string stored = testing::read_file(file);
+    EXPECT_NE(stored.find(native_text("marlin_max_feedrate_x = 50\n")), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("marlin_jerk"), std::string::npos) << stored;
+    EXPECT_EQ(read_machine_body(file).body.marlin, body.marlin);
+
+    body.marlin->jerk = std::array<double, 3>{8, 8, 0.4};
+    store_machine_body(body, file);
+    MachineBodySetting read = read_machine_body(file);
+    EXPECT_TRUE(read.warnings.empty());
+    EXPECT_EQ(read.body.marlin, body.marlin);
+
+    body.marlin.reset();
+    store_machine_body(body, file);
+    EXPECT_EQ(testing::read_file(file), native_text(start + "\n"));
+
+    testing::write_file(file, native_text(start + "marlin_jerk_z = 0.2\nmarlin_travel_acceleration = fast\n"));
+    read = read_machine_body(file);
+    gcode::MarlinSettings expected;
+    expected.jerk = std::array<double, 3>{10, 10, 0.2};
+    EXPECT_EQ(read.body.marlin, expected);
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_NE(read.warnings[0].find("'fast' for marlin_travel_acceleration in section 'Machine' is not a number"),
+              std::string::npos)
+        << read.warnings[0];
+}
+
 }  // namespace
 }  // namespace ketrun
