@@ -6,11 +6,14 @@
 // (on the step grid, less what rounding each end to a step can take away);
 // the piece holds all of it; each move is told once, in order, within the
 // job's time. The report may only let usable values through. The same job
-// goes through Klipper's planner, with settings from the same bytes, and the
-// text is read as printer.cfg, which may only give values Klipper takes.
+// goes through Klipper's planner and Marlin's, with settings from the same
+// bytes, and the text is read as printer.cfg and as an M503 report, which may
+// only give values Klipper and Marlin take.
 #include "gcode/job_reader.h"
 #include "gcode/klipper_config.h"
 #include "gcode/klipper_planner.h"
+#include "gcode/marlin_planner.h"
+#include "gcode/marlin_report.h"
 #include "gcode/motion_report.h"
 #include "gcode/time_model.h"
 
@@ -228,6 +231,55 @@ void check_printer_cfg(const std::string& text)
             std::abort();
 }
 
+MarlinSettings pick_marlin(const std::uint8_t* b)
+{
+    MarlinSettings s;
+    s.steps_per_mm = {steps_values[b[5] & 7], steps_values[(b[5] >> 3) & 7], steps_values[(b[4] >> 2) & 7]};
+    s.max_feedrate = {values[b[0] & 15], values[b[0] >> 4], values[b[1] & 15]};
+    s.max_acceleration = {values[b[1] >> 4], values[b[2] & 15], values[b[2] >> 4]};
+    s.travel_acceleration = values[b[3] & 15];
+    s.min_segment_time_us = values[b[3] >> 4] * 1000;
+    s.min_travel_feedrate = values[b[4] >> 4] / 100;
+    s.junction_deviation = values[(b[4] >> 5) & 7];
+    if (b[5] & 0x80)
+        s.jerk = std::array<double, 3>{values[b[0] & 15], values[b[1] & 15], values[b[2] & 15]};
+    return s;
+}
+
+// Finite, and each move told once, in order.
+void check_marlin(const MarlinSettings& settings, const std::string& text)
+{
+    MarlinPlanner planner(settings);
+    std::uint64_t told = 0;
+    double last_end = 0;
+    planner.set_listener(in_order(told, last_end));
+    Job job;
+    job.pieces.push_back({Slot::main, {}, text});
+    read_job(job, planner);
+    const TimeResult result = planner.finish();
+    if (!std::isfinite(result.seconds) || last_end > result.seconds * (1 + 1e-12))
+        std::abort();
+}
+
+void check_m503(const std::string& text)
+{
+    const MarlinReport report = read_marlin_report(text);
+    if (report.settings) {
+        const MarlinSettings& s = *report.settings;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!(s.steps_per_mm[i] > 0 && s.max_feedrate[i] > 0 && s.max_acceleration[i] > 0 &&
+                  std::isfinite(s.steps_per_mm[i] + s.max_feedrate[i] + s.max_acceleration[i])))
+                std::abort();
+        if (!(s.travel_acceleration > 0 && s.print_acceleration > 0 && s.min_segment_time_us >= 0 &&
+              s.min_travel_feedrate >= 0 && s.junction_deviation >= 0.01 && s.junction_deviation <= 0.3) ||
+            !report.errors.empty() || report.usable <= 0)
+            std::abort();
+    }
+    for (const std::string& error : report.errors)
+        if (error.rfind("line ", 0) != 0)
+            std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -239,5 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_report(text);
     check_klipper(pick_klipper(data), text);
     check_printer_cfg(text);
+    check_marlin(pick_marlin(data), text);
+    check_m503(text);
     return 0;
 }

@@ -45,7 +45,8 @@ constexpr const char* footer =
     "writes: the rise before it (40 mm unless set) and the touch plate the new\n"
     "tool is re-zeroed on where the firmware can probe (0: none, set it by hand).\n"
     "--machine-settings FILE reads the machine's rates, accelerations, steps per mm\n"
-    "and idle delay from Grbl's $$ report, or Klipper's from its printer.cfg;\n"
+    "and idle delay from Grbl's $$ report, Klipper's from its printer.cfg, or\n"
+    "Marlin's from its M503 report;\n"
     "--summary then times the job as the firmware's planner does.\n"
     "--carve-map OUT.pgm writes the depth of the material after the job, in\n"
     "micrometres below Z 0, one 16-bit pixel per --resolution mm; each piece's tool\n"
@@ -168,8 +169,9 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->type_name("MM")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--machine-settings", line.machine_settings,
-                   "with a profile: Grbl's $$ report ($110-$112, $120-$122, $11, $12, $100-$102, $1) or Klipper's "
-                   "printer.cfg ([printer], [gcode_arcs]) for the time estimate")
+                   "with a profile: Grbl's $$ report ($110-$112, $120-$122, $11, $12, $100-$102, $1), Klipper's "
+                   "printer.cfg ([printer], [gcode_arcs]) or Marlin's M503 report (M92, M203, M201, M204, M205) for "
+                   "the time estimate")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--carve-map", line.carve_map, "write the depth map of the carved job (binary PGM), no G-code")

@@ -34,6 +34,15 @@ float in_range(double value, double low, double high)
 
 float sq(float v) { return v * v; }
 
+// A count or rate as Marlin's unsigned integers hold it, from `least` up;
+// what hostile settings make of it (NaN, beyond 32 bits) stays in range.
+std::uint32_t whole(double value, double least = 0)
+{
+    if (!(value >= least))
+        return static_cast<std::uint32_t>(least);
+    return static_cast<std::uint32_t>(std::min(value, 4e9));
+}
+
 std::int32_t steps_at(float mm, float steps_per_mm) { return static_cast<std::int32_t>(std::lround(mm * steps_per_mm)); }
 
 // planner.cpp's JD_USE_LOOKUP_TABLE: acos(-t) within about 0.01 rad.
@@ -210,10 +219,10 @@ bool MarlinPlanner::populate_block(Block& block, const std::array<std::int32_t, 
     if (speed_factor < 1.0f) {
         for (float& v : speed)
             v *= speed_factor;
-        nominal_rate = std::floor(static_cast<float>(static_cast<std::uint32_t>(std::min(nominal_rate, 4e9f))) * speed_factor);
+        nominal_rate = std::floor(static_cast<float>(whole(nominal_rate)) * speed_factor);
         block.nominal_speed *= speed_factor;
     }
-    block.trapezoid.nominal_rate = static_cast<std::uint32_t>(std::clamp(nominal_rate, 1.0f, 4e9f));
+    block.trapezoid.nominal_rate = whole(nominal_rate, 1);
 
     const float steps_per_mm = static_cast<float>(step_event_count) * inverse_millimeters;
     float accel = std::ceil(limits_.travel_acceleration * steps_per_mm);
@@ -221,7 +230,7 @@ bool MarlinPlanner::populate_block(Block& block, const std::array<std::int32_t, 
         if (block.steps[axis] && static_cast<float>(limits_.max_acceleration_steps[axis]) < accel)
             accel = std::min(accel, std::floor(static_cast<float>(limits_.max_acceleration_steps[axis]) *
                                                static_cast<float>(step_event_count) / static_cast<float>(block.steps[axis])));
-    block.trapezoid.acceleration = static_cast<std::uint32_t>(std::clamp(accel, 1.0f, 4e9f));
+    block.trapezoid.acceleration = whole(accel, 1);
     block.acceleration = static_cast<float>(block.trapezoid.acceleration) / steps_per_mm;
 
     Floats unit{};
@@ -368,6 +377,10 @@ void MarlinPlanner::plan_arc(const Move& move, float feed_mm_s)
     }
     const float travel_l = cart[l] - start[l];
     const float flat_mm = radius * std::abs(angular_travel);
+    if (!std::isfinite(flat_mm)) {
+        buffer_line(cart, feed_mm_s, {});  // beyond single precision: a straight block, as far as Marlin gets
+        return;
+    }
     if (flat_mm < 0.0001f && travel_l < 0.0001f)
         return;
     const float nominal_segments = std::max(std::floor(flat_mm / max_arc_segment_mm), min_segments);
@@ -508,8 +521,7 @@ void MarlinPlanner::calculate_trapezoid(Block& block, float entry_factor, float 
 {
     MarlinTrapezoid& t = block.trapezoid;
     const auto rate = [&](float factor) {
-        const double r = std::ceil(double(float(t.nominal_rate) * factor));
-        return static_cast<std::uint32_t>(std::clamp(r, double(minimal_step_rate), 4e9));
+        return whole(std::ceil(double(float(t.nominal_rate) * factor)), minimal_step_rate);
     };
     const std::uint32_t initial_rate = rate(entry_factor), final_rate = rate(exit_factor);
     std::int64_t plateau_steps = t.step_event_count;
@@ -520,13 +532,12 @@ void MarlinPlanner::calculate_trapezoid(Block& block, float entry_factor, float 
         const float nominal_rate_sq = sq(float(t.nominal_rate));
         const float decelerate_float = half_inverse_accel * (nominal_rate_sq - sq(float(final_rate)));
         float accelerate_float = half_inverse_accel * (nominal_rate_sq - sq(float(initial_rate)));
-        accelerate_steps = static_cast<std::uint32_t>(std::clamp(double(std::ceil(accelerate_float)), 0.0, 4e9));
-        decelerate_steps = static_cast<std::uint32_t>(std::clamp(double(std::floor(decelerate_float)), 0.0, 4e9));
+        accelerate_steps = whole(std::ceil(accelerate_float));
+        decelerate_steps = whole(std::floor(decelerate_float));
         plateau_steps -= std::int64_t{accelerate_steps} + decelerate_steps;
         if (plateau_steps < 0) {
             accelerate_float = std::ceil((float(t.step_event_count) + accelerate_float - decelerate_float) * 0.5f);
-            accelerate_steps = std::min(static_cast<std::uint32_t>(std::clamp(double(accelerate_float), 0.0, 4e9)),
-                                        t.step_event_count);
+            accelerate_steps = std::min(whole(accelerate_float), t.step_event_count);
             decelerate_steps = t.step_event_count - accelerate_steps;
         }
     }
