@@ -181,6 +181,10 @@ struct MachineProfile {
     std::string_view ignored_note = {};
     // Said once a file that has a problem: what the firmware does after one.
     std::string_view after_error_note = {};
+    // The program ends (M2 20, M30 300) the firmware doesn't have, or has
+    // for something else (Marlin's M30 deletes a file on the SD card):
+    // written as comments in the last piece too.
+    std::span<const int> foreign_ends = {};
 
     bool fits_by(Fit fit) const noexcept;
     FirmwarePauses firmware_pauses() const noexcept { return {pauses, one_command_per_line}; }

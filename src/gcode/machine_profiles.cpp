@@ -242,6 +242,10 @@ constexpr IgnoredCode marlin_ignored[] = {
     {'G', 570, "CNC_COORDINATE_SYSTEMS"}, {'G', 580, "CNC_COORDINATE_SYSTEMS"}, {'G', 590, "CNC_COORDINATE_SYSTEMS"},
     {'M', 20, "none: Marlin has no program end"},
 };
+// Marlin 2 has no M2, and its M30 deletes a file on the SD card
+// (src/gcode/sd/M30.cpp); Klipper's M30 is virtual_sdcard's SD write.
+constexpr int marlin_foreign_ends[] = {20, 300};
+constexpr int klipper_foreign_ends[] = {300};
 constexpr Rule marlin_rules[] = {
     {RuleKind::several_commands, "Marlin 2 runs only the first command of a line and drops the rest without a word"},
     {RuleKind::misread_g_codes,
@@ -352,7 +356,8 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .planner = Planner::marlin, .pauses = marlin_pauses, .one_command_per_line = true,
      .ignored_codes = marlin_ignored,
      .ignored_note = "a default Marlin 2 build answers \"Unknown command\" to {codes}; built with the option named, "
-                     "it runs them"},
+                     "it runs them",
+     .foreign_ends = marlin_foreign_ends},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
@@ -360,7 +365,8 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .dropped = printer_dropped, .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
      .one_command_per_line = true, .ignored_codes = klipper_ignored,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
-                     "[gcode_macro M3], give such commands a meaning"},
+                     "[gcode_macro M3], give such commands a meaning",
+     .foreign_ends = klipper_foreign_ends},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1, R arcs "

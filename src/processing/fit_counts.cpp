@@ -55,6 +55,7 @@ void FitCounts::add(const FitCounts& other)
     values += other.values;
     assignments += other.assignments;
     program_ends += other.program_ends;
+    foreign_ends += other.foreign_ends;
     for (const std::string& place : other.end_places) {
         if (end_places.size() < kept_end_places)
             end_places.push_back(place);
@@ -97,6 +98,11 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
                                  "program ends before the last piece into comments") +
                           " (" + places + ")\n");
     }
+    if (c.foreign_ends)
+        entries.push_back(head + "made " +
+                          plural(c.foreign_ends, "program end into a comment", "program ends into comments") +
+                          " in the last piece: " + std::string(profile_name) +
+                          " has no program end (its M30 is an SD card command)\n");
     if (c.not_gcode)
         entries.push_back(head + "made " + plural(c.not_gcode, "line that isn't G-code into a comment",
                                                   "lines that aren't G-code into comments") + "\n");

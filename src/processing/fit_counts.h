@@ -31,6 +31,7 @@ struct FitCounts {
     std::uint64_t assignments = 0;        // assignment lines made into comments
     std::uint64_t program_ends = 0;       // program ends before the last piece made into comments
     std::vector<std::string> end_places;  // "MAIN line 1033", the first few
+    std::uint64_t foreign_ends = 0;       // program ends the firmware lacks, made comments in the last piece
     std::uint64_t not_gcode = 0;
     std::uint64_t trailing_comments = 0;
     std::uint64_t lone_feeds = 0;

@@ -9,6 +9,7 @@
 #include "processing/fitted_line.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,7 @@ public:
 
 // The rewrites, each counting what it did in `counts`.
 std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts, gcode::FirmwarePauses pauses);
-std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts);
+std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts, std::span<const int> foreign_ends = {});
 std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units, const FileModes& modes);
 std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);
 std::unique_ptr<LineRewrite> fit_dropped_words(const gcode::MachineProfile& profile, FitCounts& counts);

@@ -33,7 +33,7 @@ public:
         for (const Fit fit : profile.fits) {
             switch (fit) {
             case Fit::not_gcode: add(fit_not_gcode(counts_, profile.firmware_pauses())); break;
-            case Fit::program_ends: add(fit_program_ends(counts_)); break;
+            case Fit::program_ends: add(fit_program_ends(counts_, profile.foreign_ends)); break;
             case Fit::parameter_values: add(fit_parameter_values(counts_, unit_reader, modes_)); break;
             case Fit::assignments: add(fit_assignments(counts_)); break;
             case Fit::drop_words: add(fit_dropped_words(profile, counts_)); break;

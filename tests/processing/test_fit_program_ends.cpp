@@ -1,6 +1,7 @@
 // Program ends before the last piece: alone on their line they become
 // comment lines, beside other codes they are removed; in the last piece, or
-// in a comment, they stay.
+// in a comment, they stay, unless the firmware has no such end (Marlin 2 has
+// no M2; Marlin's and Klipper's M30 are SD card commands).
 #include "processing/rewrite_cases.h"
 
 namespace ketrun::testing {
@@ -31,6 +32,37 @@ TEST_P(ProgramEnds, BeforeTheLastPieceGo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ProgramEnds, ::testing::ValuesIn(cases), rewrite_case_name);
+
+struct ForeignEndCase {
+    RewriteCase lines;
+    const char* profile;
+};
+
+const std::string marlin_end = "Fitted for Marlin 2: made 1 program end into a comment in the last piece: Marlin 2 "
+                               "has no program end (its M30 is an SD card command)\n";
+
+const std::vector<ForeignEndCase> foreign_cases = {
+    {{"marlin_m2_in_the_last_piece", "G0 X1\nM2\n", "G0 X1\n;M2\n", {marlin_end}, true}, "marlin"},
+    {{"marlin_m30_beside_another_code", "G0 X1\nM5 M30\n", "G0 X1\nM5\n", {marlin_end}, true}, "marlin"},
+    {{"klipper_m30_in_the_last_piece", "G0 X1\nM30\n", "G0 X1\n;M30\n",
+      {"Fitted for Klipper: made 1 program end into a comment in the last piece: Klipper has no program end (its "
+       "M30 is an SD card command)\n"}, true}, "klipper"},
+    // A macro of the user's may give Klipper an M2: it stays.
+    {{"klipper_m2_in_the_last_piece", "G0 X1\nM2\n", "G0 X1\nM2\n", {}, true}, "klipper"},
+    // Before the last piece, as for every firmware.
+    {{"klipper_m2_before_the_last_piece", "G0 X1\nM2\n", "G0 X1\n;M2\n",
+      {"Fitted for Klipper: made " + one_end + " (MAIN line 2)\n"}, false}, "klipper"},
+};
+
+class ForeignProgramEnds : public ::testing::TestWithParam<ForeignEndCase> {};
+
+TEST_P(ForeignProgramEnds, GoInTheLastPieceToo)
+{
+    expect_rewrite(only(profile(GetParam().profile), gcode::Fit::program_ends), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ForeignProgramEnds, ::testing::ValuesIn(foreign_cases),
+                         [](const ::testing::TestParamInfo<ForeignEndCase>& info) { return std::string(info.param.lines.name); });
 
 }  // namespace
 }  // namespace ketrun::testing
