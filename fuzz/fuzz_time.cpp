@@ -185,7 +185,10 @@ KlipperSettings pick_klipper(const std::uint8_t* b)
     KlipperSettings s;
     s.max_velocity = values[b[0] & 15];
     s.max_accel = values[b[0] >> 4];
-    s.minimum_cruise_ratio = values[b[1] & 15] / 1000;
+    // A ratio near 1 leaves the look-ahead no peak to flush up to, so each
+    // lazy flush walks a queue of up to 32768 moves: slow chords of a real
+    // job then take seconds, which only slows the search.
+    s.minimum_cruise_ratio = std::min(values[b[1] & 15] / 1000, 0.9);
     s.square_corner_velocity = values[b[1] >> 4];
     if (b[2] & 1)
         s.max_z_velocity = values[(b[2] >> 1) & 15];
