@@ -65,13 +65,16 @@ std::string code_text(char letter, int code)
     return text;
 }
 
+// G73 and G81 to G89.
+bool is_cycle(int g) { return g == 730 || (g >= 810 && g <= 890 && g % 10 == 0); }
+
 // The modal group of a G code, or why it can't be read.
 enum class GGroup { motion, plane, distance, arc_distance, feed_mode, units, cutter, tool_length, coordinates,
                     path, retract, spindle_mode, non_modal, unsupported, unknown };
 GGroup group_of(int g)
 {
     switch (g) {
-    case 0: case 10: case 20: case 30: case 800: case 382: case 383: case 384: case 385: return GGroup::motion;
+    case 0: case 10: case 20: case 30: case 800: case 382: case 383: case 384: case 385: case 730: return GGroup::motion;
     case 170: case 180: case 190: return GGroup::plane;
     case 900: case 910: return GGroup::distance;
     case 901: case 911: return GGroup::arc_distance;
@@ -84,12 +87,12 @@ GGroup group_of(int g)
     case 980: case 990: return GGroup::retract;
     case 960: case 970: return GGroup::spindle_mode;
     case 40: case 100: case 280: case 281: case 300: case 301: case 920: case 921: case 922: return GGroup::non_modal;
-    case 410: case 411: case 420: case 421: case 730: case 760: case 330: case 331: case 530: case 950:
+    case 410: case 411: case 420: case 421: case 760: case 330: case 331: case 530: case 950:
     case 923: return GGroup::unsupported;
     default: break;
     }
-    if (g >= 810 && g <= 890 && g % 10 == 0)
-        return GGroup::unsupported;
+    if (is_cycle(g))
+        return GGroup::motion;
     return GGroup::unknown;
 }
 
@@ -98,8 +101,6 @@ std::string why_unsupported(int g)
     const std::string code = code_text('G', g);
     if (g >= 410 && g <= 421)
         return code + " (cutter compensation) is not supported; line skipped";
-    if ((g >= 730 && g <= 890) && g != 800)
-        return code + " (canned cycle) is not supported; line skipped";
     return code + " is not supported; line skipped";
 }
 
@@ -338,6 +339,13 @@ bool Interpreter::check_codes(Words& words, Source source)
             return false;
         }
         auto& seen = group_code[static_cast<std::size_t>(group)];
+        if (group == GGroup::motion && seen >= 0 && (seen == 800 || g == 800)) {
+            // LinuxCNC lets G80 stand beside another motion code, which wins.
+            const int dropped = g == 800 ? g : seen;
+            seen = g == 800 ? seen : g;
+            std::replace(words.g.begin(), words.g.begin() + static_cast<std::ptrdiff_t>(words.g_count), dropped, -1);
+            continue;
+        }
         if (seen >= 0 && group != GGroup::non_modal) {
             warn(source, "two G codes from the same group (" + code_text('G', seen) + ", " + code_text('G', g) +
                              "); line skipped");
@@ -435,6 +443,8 @@ bool Interpreter::execute(const Words& words, Source source)
             state_.coordinate_system = (g - 540) / 10 + 1;
     if (words.has_g(900) || words.has_g(910))
         state_.distance = words.has_g(900) ? DistanceMode::absolute : DistanceMode::incremental;
+    if (words.has_g(980) || words.has_g(990))
+        state_.retract = words.has_g(980) ? RetractMode::old_z : RetractMode::r_plane;
     if (words.has_g(901) || words.has_g(911))
         state_.arc_distance = words.has_g(901) ? DistanceMode::absolute : DistanceMode::incremental;
 
@@ -490,6 +500,8 @@ bool Interpreter::execute(const Words& words, Source source)
 bool Interpreter::move_or_set_mode(const Words& words, bool axes_used, Source source)
 {
     MotionMode mode = state_.motion;
+    int cycle = state_.cycle;
+    bool cycle_code = false;
     for (std::size_t i = 0; i < words.g_count; ++i) {
         switch (words.g[i]) {
         case 0: mode = MotionMode::rapid; break;
@@ -498,18 +510,34 @@ bool Interpreter::move_or_set_mode(const Words& words, bool axes_used, Source so
         case 30: mode = MotionMode::arc_ccw; break;
         case 800: mode = MotionMode::none; break;
         case 382: case 383: case 384: case 385: mode = MotionMode::probe; break;
-        default: break;
+        default:
+            if (is_cycle(words.g[i])) {
+                mode = MotionMode::cycle;
+                cycle = words.g[i];
+                cycle_code = true;
+            }
+            break;
         }
     }
+    if (mode == MotionMode::none)
+        state_.cycle_memory.initial_level_set = false;  // G80 ends the run of cycles
     const bool arc_words = words.has('I') || words.has('J') || words.has('K') || words.has('R');
     if (!axes_used && (words.has_axis() || ((mode == MotionMode::arc_cw || mode == MotionMode::arc_ccw) && arc_words))) {
         if (mode == MotionMode::none) {
             warn(source, "axis words without a motion code; line skipped");
             return false;
         }
+        if (mode == MotionMode::cycle)
+            return canned_cycle(words, cycle, source);
+        state_.cycle_memory.initial_level_set = false;  // a move that is no cycle ends the run
         return motion(words, mode, source);
     }
+    if (cycle_code && !axes_used) {
+        warn(source, "all axes missing with a canned cycle's code; line skipped");
+        return false;
+    }
     state_.motion = mode;
+    state_.cycle = cycle;
     return true;
 }
 
@@ -625,6 +653,92 @@ bool Interpreter::motion(const Words& words, MotionMode mode, Source source)
         pending_probe_ = move;
     else
         sink_.move(move);
+    return true;
+}
+
+namespace {
+
+// A cycle's steps as the interpreter's moves and events, from the line's source.
+class CycleMoves : public CycleSteps {
+public:
+    CycleMoves(MoveSink& sink, ModalState& state, Source source) : sink_(sink), state_(state), source_(source) {}
+
+    void traverse(const Point& to) override { emit(to, MoveKind::rapid); }
+    void feed(const Point& to) override { emit(to, MoveKind::line); }
+    void dwell(double seconds) override { sink_.dwell(seconds, source_); }
+    void spindle(Spindle turning) override
+    {
+        state_.spindle = turning;
+        sink_.spindle(turning, state_.spindle_speed, source_);
+    }
+    void stop() override { sink_.pause(source_); }
+
+private:
+    void emit(const Point& to, MoveKind kind)
+    {
+        Move move;
+        move.kind = kind;
+        move.source = source_;
+        move.start = state_.position;
+        move.end = to;
+        move.feed = kind == MoveKind::rapid ? 0 : state_.feed;
+        move.new_path = !state_.position_known;
+        state_.position_known = true;
+        state_.position = to;
+        sink_.move(move);
+    }
+
+    MoveSink& sink_;
+    ModalState& state_;
+    Source source_;
+};
+
+}  // namespace
+
+// A canned cycle line: its words in millimetres, checked and run as
+// LinuxCNC runs it; the cycle stays the motion mode.
+bool Interpreter::canned_cycle(const Words& words, int code, Source source)
+{
+    const double factor = state_.units == Units::inch ? mm_per_inch : 1.0;
+    const auto length = [&](char letter) -> std::optional<double> {
+        if (!words.has(letter))
+            return std::nullopt;
+        return words.get(letter) * factor;
+    };
+    CycleWords w{length('X'), length('Y'), length('Z'), length('R'), std::nullopt, length('Q'),
+                 length('I'), length('J'), length('K'), std::nullopt};
+    if (words.has('P'))
+        w.p = words.get('P');
+    if (words.has('L'))
+        w.l = words.get('L');
+    CycleContext context{code,
+                         state_.motion == MotionMode::cycle && state_.cycle == code,
+                         state_.plane,
+                         state_.distance == DistanceMode::incremental,
+                         state_.retract,
+                         state_.position,
+                         state_.spindle,
+                         state_.feed,
+                         state_.inverse_time};
+    // The checks come first: a refused line makes no step.
+    CycleMemory memory = state_.cycle_memory;
+    struct NoSteps : CycleSteps {
+        void traverse(const Point&) override {}
+        void feed(const Point&) override {}
+        void dwell(double) override {}
+        void spindle(Spindle) override {}
+        void stop() override {}
+    } none;
+    Point end;
+    if (const std::string why = run_cycle(context, w, memory, none, end); !why.empty()) {
+        warn(source, why + "; line skipped");
+        return false;
+    }
+    CycleMoves moves(sink_, state_, source);
+    run_cycle(context, w, state_.cycle_memory, moves, end);
+    state_.position = end;
+    state_.motion = MotionMode::cycle;
+    state_.cycle = code;
     return true;
 }
 

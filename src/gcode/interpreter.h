@@ -3,6 +3,7 @@
 // warning and is skipped; nothing stops the reading.
 #pragma once
 
+#include "gcode/canned_cycles.h"
 #include "gcode/firmware_pauses.h"
 #include "gcode/lexer.h"
 #include "gcode/move.h"
@@ -16,11 +17,12 @@
 namespace ketrun::gcode {
 
 enum class DistanceMode : unsigned char { absolute, incremental };
-enum class MotionMode : unsigned char { none, rapid, line, arc_cw, arc_ccw, probe };
+enum class MotionMode : unsigned char { none, rapid, line, arc_cw, arc_ccw, probe, cycle };
 
 // The modal state a machine carries from line to line.
 struct ModalState {
     MotionMode motion = MotionMode::none;  // G80 until a motion code is read
+    int cycle = 0;                          // the canned cycle's G code times ten, in MotionMode::cycle
     Plane plane = Plane::xy;
     Units units = Units::mm;
     DistanceMode distance = DistanceMode::absolute;
@@ -34,6 +36,8 @@ struct ModalState {
     Spindle spindle = Spindle::off;
     double spindle_speed = 0;                               // rev/min, the last S word
     unsigned char coolant = 0;                              // bits: 1 mist (M7), 2 flood (M8)
+    RetractMode retract = RetractMode::r_plane;             // G99 unless G98, as rs274 starts
+    CycleMemory cycle_memory;
 };
 
 class Interpreter {
@@ -79,6 +83,7 @@ private:
     bool check_codes(Words& words, Source source);
     bool motion(const Words& words, MotionMode mode, Source source);
     bool arc(const Words& words, Move& move, Source source);
+    bool canned_cycle(const Words& words, int code, Source source);
     Point target(const Words& words) const;
     void end_program(Source source);
     void machine_codes(const Words& words, Source source);

@@ -5,6 +5,7 @@
 //   LINE piece line x y z feed
 //   ARC piece line plane cw|ccw turns x y z cx cy cz feed
 //   DWELL piece line seconds / UNITS piece line mm|inch / TOOL piece line / END piece line
+//   SPINDLE piece line cw|ccw|off / PAUSE piece line
 //   WARN piece line text
 // Positions in mm, feeds in mm/min; pieces and lines count from 1.
 #include "files/errors.h"
@@ -35,6 +36,12 @@ public:
     void tool_change(Source s) override { std::printf("TOOL %s\n", at(s)); }
     void program_end(Source s) override { std::printf("END %s\n", at(s)); }
     void units(Units u, Source s) override { std::printf("UNITS %s %s\n", at(s), u == Units::mm ? "mm" : "inch"); }
+    void spindle(Spindle turning, double, Source s) override
+    {
+        static constexpr const char* names[] = {"off", "cw", "ccw"};
+        std::printf("SPINDLE %s %s\n", at(s), names[static_cast<int>(turning)]);
+    }
+    void pause(Source s) override { std::printf("PAUSE %s\n", at(s)); }
 
     static const char* at(Source s)
     {

@@ -41,10 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "line skipped\n"},
         ProgramCase{"full_circle_without_end_words", "G0 X10\nG2 I-10 F50\n",
                     "1:1 rapid 10.0000 0.0000 0.0000\n1:2 arc 10.0000 0.0000 0.0000 cw c 0.0000 0.0000 0.0000 f 50.0000\n"},
-        ProgramCase{"unsupported_codes", "G41 D1\nG81 X1 Y1 Z-1 R1\nO100 sub\nM123\nG0 X1\n",
+        // A cycle that would not end in a sane time is refused, with no move
+        // of it made and no mode changed: the line after it moves in G0.
+        ProgramCase{"cycle_of_too_many_repeats_or_pecks",
+                    "F100\nG0 Z5\nG91 G81 X1 Z-1 R-4 L2000000\nG90 G83 X1 Y1 Z-10 R1 Q0.000001\nX5\n",
+                    "1:2 rapid 0.0000 0.0000 5.0000\n1:5 rapid 5.0000 0.0000 5.0000\n"
+                    "1:3 warning: more than 1000000 holes and pecks on one line (L or Q); line skipped\n"
+                    "1:4 warning: more than 1000000 holes and pecks on one line (L or Q); line skipped\n"},
+        ProgramCase{"cycle_code_without_axis_words", "F100\nG81 R1\n",
+                    "1:2 warning: all axes missing with a canned cycle's code; line skipped\n"},
+        ProgramCase{"unsupported_codes", "G41 D1\nG33 X1 K1\nO100 sub\nM123\nG0 X1\n",
                     "1:5 rapid 1.0000 0.0000 0.0000\n"
                     "1:1 warning: G41 (cutter compensation) is not supported; line skipped\n"
-                    "1:2 warning: G81 (canned cycle) is not supported; line skipped\n"
+                    "1:2 warning: G33 is not supported; line skipped\n"
                     "1:3 warning: O-words (subroutines, loops) are not supported; line skipped\n"
                     "1:4 warning: unknown code M123; line skipped\n"},
         ProgramCase{"accepted_without_effect", "G17 G40 G49 G64 P0.001 G80\nG61 G54 M3 S3000 M8 M400\nG0 X1\n",

@@ -7,7 +7,10 @@ RS274_OUTPUT is what `rs274 -g` printed for the file (its canonical calls),
 TRACE_OUTPUT what gcode_trace printed for the same file. Every
 STRAIGHT_TRAVERSE, STRAIGHT_FEED and ARC_FEED is matched, in order, with the
 reader's RAPID, LINE and ARC: same count and kinds, the same end points, arc
-centres, planes, directions and turns, and the same feed rates.
+centres, planes, directions and turns, and the same feed rates. Between the
+moves, the dwells (DWELL) must be the same, and so must the changes of the
+spindle's turning (rs274's START_SPINDLE_* and STOP_SPINDLE_TURNING that
+change it) and the program stops (PROGRAM_STOP) of canned cycles.
 
 rs274 prints its numbers with a fixed number of decimals (4) in the program's
 units at the time of the call (USE_LENGTH_UNITS tells which). A printed value
@@ -71,8 +74,33 @@ class OracleMove:
         self.rotation = rotation
 
 
+SPINDLE_CALLS = {"START_SPINDLE_CLOCKWISE": "cw", "START_SPINDLE_COUNTERCLOCKWISE": "ccw",
+                 "STOP_SPINDLE_TURNING": "off"}
+
+
+class Events:
+    """Dwells, changes of the spindle's turning and program stops, each with
+    the count of moves before it."""
+
+    def __init__(self):
+        self.items = []
+        self.spindle = "off"
+
+    def dwell(self, moves, seconds):
+        self.items.append((moves, "DWELL", seconds))
+
+    def turn(self, moves, direction):
+        if direction != self.spindle:
+            self.spindle = direction
+            self.items.append((moves, "SPINDLE", direction))
+
+    def pause(self, moves):
+        self.items.append((moves, "PAUSE", None))
+
+
 def read_oracle(path):
     moves = []
+    events = Events()
     factor = 1.0
     plane = PLANES["CANON_PLANE_XY"]
     feed = Value("0", 1.0)
@@ -96,6 +124,12 @@ def read_oracle(path):
                 inverse_time = "inverse time" in args
             elif name == "SET_FEED_RATE":
                 feed = Value(args, factor)
+            elif name == "DWELL":
+                events.dwell(len(moves), Value(args, 1.0))
+            elif name in SPINDLE_CALLS:
+                events.turn(len(moves), SPINDLE_CALLS[name])
+            elif name in ("PROGRAM_STOP", "OPTIONAL_PROGRAM_STOP"):
+                events.pause(len(moves))
             elif name in ("STRAIGHT_TRAVERSE", "STRAIGHT_FEED"):
                 values = args.split(",")
                 end = [Value(v, factor) for v in values[:3]]
@@ -111,7 +145,7 @@ def read_oracle(path):
                 centre = {first: Value(values[2], factor), second: Value(values[3], factor)}
                 moves.append(OracleMove("ARC", line, end, ("inverse", feed) if inverse_time else feed,
                                         plane, centre, int(values[4])))
-    return moves
+    return moves, events
 
 
 class ReaderMove:
@@ -137,15 +171,39 @@ class ReaderMove:
 
 def read_trace(path):
     moves, warnings = [], []
+    events = Events()
     with open(path, encoding="utf-8", errors="replace") as f:
         for raw in f:
             line = raw.rstrip("\n")
-            kind = line.split(" ", 1)[0]
+            fields = line.split()
+            kind = fields[0] if fields else ""
             if kind in ("RAPID", "LINE", "ARC"):
                 moves.append(ReaderMove(line))
+            elif kind == "DWELL":
+                events.dwell(len(moves), float(fields[3]))
+            elif kind == "SPINDLE":
+                events.turn(len(moves), fields[3])
+            elif kind == "PAUSE":
+                events.pause(len(moves))
             elif kind == "WARN":
                 warnings.append(line)
-    return moves, warnings
+    return moves, warnings, events
+
+
+def compare_events(oracle, ours):
+    for o, m in zip(oracle.items, ours.items):
+        where = f"after move {o[0]}"
+        if o[:2] != m[:2]:
+            raise Mismatch(f"rs274 has a {o[1]} {where}, the reader a {m[1]} after move {m[0]}")
+        if o[1] == "DWELL":
+            within(f"dwell {where}", m[2], o[2], "s")
+        elif o[2] != m[2]:
+            raise Mismatch(f"spindle {where}: rs274 {o[2]}, reader {m[2]}")
+    if len(oracle.items) != len(ours.items):
+        longer = oracle.items if len(oracle.items) > len(ours.items) else ours.items
+        first = longer[min(len(oracle.items), len(ours.items))]
+        raise Mismatch(f"rs274 has {len(oracle.items)} dwells, spindle changes and stops, the reader "
+                       f"{len(ours.items)}; the first extra: {first[1]} after move {first[0]}")
 
 
 def arc_length(start, move, first, second, normal):
@@ -220,9 +278,9 @@ def main():
     if len(args) != 3:
         sys.exit("usage: compare.py [--refused=LINE] NAME RS274_OUTPUT TRACE_OUTPUT")
     name, oracle_path, trace_path = args
-    ours, warnings = read_trace(trace_path)
+    ours, warnings, our_events = read_trace(trace_path)
     try:
-        oracle = read_oracle(oracle_path)
+        oracle, oracle_events = read_oracle(oracle_path)
         position = [0.0, 0.0, 0.0]
         for index, (o, m) in enumerate(zip(oracle, ours), start=1):
             try:
@@ -234,6 +292,7 @@ def main():
             extra = (f"  first extra rs274 move:  {oracle[len(ours)].line.strip()}" if len(oracle) > len(ours)
                      else f"  first extra reader move: {ours[len(oracle)].line}")
             raise Mismatch(f"rs274 made {len(oracle)} moves, the reader {len(ours)}\n{extra}")
+        compare_events(oracle_events, our_events)
         check_warnings(warnings, refused_line)
         if not oracle:
             raise Mismatch("rs274 made no move at all")
