@@ -4,7 +4,8 @@
 // touch plate is open only where the firmware probes from a file, and the
 // motion settings, typed or read from a pasted `$$` report, every value
 // checked on OK; with Klipper selected Klipper's own settings in their place,
-// typed or read from a pasted printer.cfg, and only the part shown taken; the
+// typed or read from a pasted printer.cfg, and with Marlin selected Marlin's,
+// typed or read from a pasted M503 report; only the part shown taken; the
 // dialog on a 1280x720 screen; the status bar's text.
 #include "machine_body_text.h"
 #include "window_test_support.h"
@@ -54,8 +55,8 @@ private slots:
     void note_says_what_the_time_uses();
     void every_control_has_a_name();
 
-    void klipper_fields_shown_while_klipper_is_selected_data();
-    void klipper_fields_shown_while_klipper_is_selected();
+    void the_planners_own_fields_shown_while_it_is_selected_data();
+    void the_planners_own_fields_shown_while_it_is_selected();
     void reads_printer_cfg_into_the_klipper_fields_data();
     void reads_printer_cfg_into_the_klipper_fields();
     void ok_takes_the_motion_settings_shown_data();
@@ -63,6 +64,10 @@ private slots:
     void refused_ok_goes_to_the_bad_field_shown();
     void klipper_note_says_what_the_time_uses_data();
     void klipper_note_says_what_the_time_uses();
+    void reads_m503_into_the_marlin_fields_data();
+    void reads_m503_into_the_marlin_fields();
+    void marlin_note_says_what_the_time_uses_data();
+    void marlin_note_says_what_the_time_uses();
     void fits_a_1280_by_720_screen_data();
     void fits_a_1280_by_720_screen();
 };
@@ -86,6 +91,25 @@ char* toString(const std::optional<KlipperSettings>& klipper)
     return qstrdup(text.c_str());
 }
 
+// How QCOMPARE shows Marlin's settings when two differ, in M503's words.
+char* toString(const std::optional<MarlinSettings>& marlin)
+{
+    if (!marlin)
+        return qstrdup("no Marlin settings");
+    const auto axes = [](const std::array<double, 3>& v) {
+        return " X" + millimetre_text(v[0]) + " Y" + millimetre_text(v[1]) + " Z" + millimetre_text(v[2]);
+    };
+    std::string text = "M92" + axes(marlin->steps_per_mm) + ", M203" + axes(marlin->max_feedrate) + ", M201" +
+                       axes(marlin->max_acceleration) + ", M204 P" + millimetre_text(marlin->print_acceleration) +
+                       " T" + millimetre_text(marlin->travel_acceleration) + ", M205 B" +
+                       millimetre_text(marlin->min_segment_time_us) + " S" + millimetre_text(marlin->min_feedrate) +
+                       " T" + millimetre_text(marlin->min_travel_feedrate) + " J" +
+                       millimetre_text(marlin->junction_deviation);
+    if (marlin->jerk)
+        text += ", jerk" + axes(*marlin->jerk);
+    return qstrdup(text.c_str());
+}
+
 }  // namespace ketrun::gcode
 
 namespace {
@@ -103,6 +127,34 @@ const char* const klipper_keys[] = {"klipper_max_velocity",           "klipper_m
                                     "klipper_arc_resolution"};
 const QString no_klipper_texts(6, u' ');  // seven empty fields
 const QString set_klipper_texts = QStringLiteral("300 3000 0.4 6 15 100 0.5");  // set_body()'s
+// Marlin's fields' names, in M503's order: M92, M203, M201, M204 P T, M205 B S
+// T J, the jerk.
+const char* const marlin_keys[] = {
+    "marlin_steps_per_mm_x",     "marlin_steps_per_mm_y",     "marlin_steps_per_mm_z",
+    "marlin_max_feedrate_x",     "marlin_max_feedrate_y",     "marlin_max_feedrate_z",
+    "marlin_max_acceleration_x", "marlin_max_acceleration_y", "marlin_max_acceleration_z",
+    "marlin_print_acceleration", "marlin_travel_acceleration", "marlin_min_segment_time",
+    "marlin_min_feedrate",       "marlin_min_travel_feedrate", "marlin_junction_deviation",
+    "marlin_jerk_x",             "marlin_jerk_y",             "marlin_jerk_z"};
+const QString no_marlin_texts(17, u' ');  // eighteen empty fields
+const QString set_marlin_texts = QStringLiteral("100 100 800 50 40 10 500 400 50 600 400 10000 1 2 0.02   ");
+
+// Marlin 2.1's own M503 report, as it prints it (a build without classic jerk).
+const QString marlin_m503 = QStringLiteral(
+    "echo:; Steps per unit:\n"
+    "echo:  M92 X80.00 Y80.00 Z400.00 E500.00\n"
+    "echo:; Max feedrates (units/s):\n"
+    "echo:  M203 X120.00 Y100.00 Z8.00 E25.00\n"
+    "echo:; Max Acceleration (units/s2):\n"
+    "echo:  M201 X1500.00 Y1200.00 Z60.00 E10000.00\n"
+    "echo:; Acceleration (units/s2) (P<print-accel> R<retract-accel> T<travel-accel>):\n"
+    "echo:  M204 P1000.00 R3000.00 T800.00\n"
+    "echo:; Advanced (B<min_segment_time_us> S<min_feedrate> T<min_travel_feedrate> J<junc_dev>):\n"
+    "echo:  M205 B15000.00 S0.00 T0.50 J0.05\n"
+    "echo:; Home offset:\n"
+    "echo:  M206 X0.00 Y0.00 Z0.00\n"
+    "ok\n");
+const QString m503_texts = QStringLiteral("80 80 400 120 100 8 1500 1200 60 1000 800 15000 0 0.5 0.05   ");
 
 const gcode::MachineProfile* profile(const char* id) { return gcode::find_machine_profile(id); }
 
@@ -124,6 +176,15 @@ QString klipper_texts(QWidget* dialog)
 {
     QStringList texts;
     for (const char* key : klipper_keys)
+        texts << field(dialog, key)->text();
+    return texts.join(u' ');
+}
+
+// Marlin's fields' texts, joined by spaces.
+QString marlin_texts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const char* key : marlin_keys)
         texts << field(dialog, key)->text();
     return texts.join(u' ');
 }
@@ -168,7 +229,17 @@ gcode::MachineBody set_body()
     motion.arc_tolerance = 0.004;
     motion.steps_per_mm = {80, 80, 400};
     motion.idle_delay_ms = 25;
-    return {25, 1.5, motion, gcode::KlipperSettings{300, 3000, 0.4, 6, 15, 100, 0.5}};
+    gcode::MarlinSettings marlin;
+    marlin.steps_per_mm = {100, 100, 800};
+    marlin.max_feedrate = {50, 40, 10};
+    marlin.max_acceleration = {500, 400, 50};
+    marlin.print_acceleration = 600;
+    marlin.travel_acceleration = 400;
+    marlin.min_segment_time_us = 10000;
+    marlin.min_feedrate = 1;
+    marlin.min_travel_feedrate = 2;
+    marlin.junction_deviation = 0.02;
+    return {25, 1.5, motion, gcode::KlipperSettings{300, 3000, 0.4, 6, 15, 100, 0.5}, marlin};
 }
 
 bool is_marked(QWidget* field) { return field->property("bad_value").toBool(); }
@@ -474,6 +545,25 @@ void MachineProfileDialogTest::ok_checks_every_value_data()
     QTest::newRow("z acceleration empty: max_accel") << "klipper" << "klipper_max_z_accel" << "" << "";
     QTest::newRow("resolution zero") << "klipper" << "klipper_arc_resolution" << "0"
                                      << "[gcode_arcs] resolution (mm): '0' is not above zero";
+    QTest::newRow("marlin: grbl's fields hidden, not checked") << "marlin" << "max_rate_x" << "fast" << "";
+    QTest::newRow("grbl: marlin's fields hidden, not checked") << "grbl" << "marlin_max_feedrate_x" << "fast" << "";
+    QTest::newRow("M203 a word") << "marlin" << "marlin_max_feedrate_x" << "fast"
+                                 << "M203 X max feedrate (mm/s): 'fast' is not a number";
+    QTest::newRow("M201 zero") << "marlin" << "marlin_max_acceleration_z" << "0"
+                               << "M201 Z max acceleration (mm/s²): '0' is not above zero";
+    QTest::newRow("M92 empty: Marlin's") << "marlin" << "marlin_steps_per_mm_z" << "" << "";
+    QTest::newRow("M205 B negative") << "marlin" << "marlin_min_segment_time" << "-1"
+                                     << "M205 B min segment time (µs): '-1' is below zero";
+    QTest::newRow("M205 T zero") << "marlin" << "marlin_min_travel_feedrate" << "0" << "";
+    // Marlin's M205 J takes 0.01 to 0.3, both ends included.
+    QTest::newRow("M205 J at the top of Marlin's range") << "marlin" << "marlin_junction_deviation" << "0.3" << "";
+    QTest::newRow("M205 J at the bottom of Marlin's range") << "marlin" << "marlin_junction_deviation" << "0.01" << "";
+    QTest::newRow("M205 J above Marlin's range") << "marlin" << "marlin_junction_deviation" << "0.31"
+        << "M205 J junction deviation (mm): '0.31' is outside the 0.01 to 0.3 Marlin takes";
+    QTest::newRow("M205 J below Marlin's range") << "marlin" << "marlin_junction_deviation" << "0.009"
+        << "M205 J junction deviation (mm): '0.009' is outside the 0.01 to 0.3 Marlin takes";
+    QTest::newRow("jerk zero") << "marlin" << "marlin_jerk_x" << "0" << "";
+    QTest::newRow("jerk negative") << "marlin" << "marlin_jerk_z" << "-0.3" << "M205 Z jerk (mm/s): '-0.3' is below zero";
 }
 
 // A bad value keeps the dialog open, marks its field, takes the focus to it
@@ -518,7 +608,7 @@ void MachineProfileDialogTest::clear_leaves_no_motion_settings()
     const auto result = MachineProfileDialog::choose(profile("grbl"), set_body());
     QVERIFY(answering.answered());
     QVERIFY(result.has_value());
-    QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt, set_body().klipper}));
+    QCOMPARE(result->body, (gcode::MachineBody{25, 1.5, std::nullopt, set_body().klipper, set_body().marlin}));
 }
 
 // Without steps per millimetre and without an idle delay the motion settings
@@ -614,40 +704,46 @@ void MachineProfileDialogTest::every_control_has_a_name()
                              "max_velocity (mm/s)", "max_accel (mm/s²)", "minimum_cruise_ratio",
                              "square_corner_velocity (mm/s)", "max_z_velocity (mm/s)", "max_z_accel (mm/s²)",
                              "[gcode_arcs] resolution (mm)", "Klipper's printer.cfg", "Read printer.cfg",
-                             "Clear the Klipper settings"})
+                             "Clear the Klipper settings", "M92 X steps per mm", "M203 Z max feedrate (mm/s)",
+                             "M204 P print acceleration (mm/s²)", "M204 T travel acceleration (mm/s²)",
+                             "M205 B min segment time (µs)", "M205 T min travel feedrate (mm/s)",
+                             "M205 J junction deviation (mm)", "M205 Y jerk (mm/s)", "Marlin's M503 report",
+                             "Read the M503 report", "Clear the Marlin settings"})
         QVERIFY2(names.contains(QString::fromUtf8(said)), said);
 }
 
-void MachineProfileDialogTest::klipper_fields_shown_while_klipper_is_selected_data()
+void MachineProfileDialogTest::the_planners_own_fields_shown_while_it_is_selected_data()
 {
     QTest::addColumn<QString>("current");     // the profile the dialog opens with
     QTest::addColumn<QStringList>("picks");   // the lines selected after it, in turn
-    QTest::addColumn<QStringList>("klipper"); // for each, "yes" where Klipper's fields are shown
-    QTest::newRow("opened on grbl, klipper and back") << "grbl" << QStringList{"Klipper", "Grbl 1.1"}
-                                                      << QStringList{"yes", "no"};
+    QTest::addColumn<QStringList>("parts");   // for each, the one motion part shown
+    QTest::newRow("opened on grbl, klipper, marlin and back")
+        << "grbl" << QStringList{"Grbl 1.1", "Klipper", "Marlin 2", "Grbl 1.1"}
+        << QStringList{"motion_part", "klipper_part", "marlin_part", "motion_part"};
     QTest::newRow("opened on klipper, the others and back")
         << "klipper" << QStringList{"Klipper", "Marlin 2", "None", "Smoothieware", "Klipper"}
-        << QStringList{"yes", "no", "no", "no", "yes"};
+        << QStringList{"klipper_part", "marlin_part", "motion_part", "motion_part", "klipper_part"};
+    QTest::newRow("opened on marlin, fluidnc and back") << "marlin" << QStringList{"Marlin 2", "FluidNC", "Marlin 2"}
+                                                        << QStringList{"marlin_part", "motion_part", "marlin_part"};
 }
 
 // One part at a time, each keeping what was typed in it while hidden.
-void MachineProfileDialogTest::klipper_fields_shown_while_klipper_is_selected()
+void MachineProfileDialogTest::the_planners_own_fields_shown_while_it_is_selected()
 {
     QFETCH(QString, current);
     QFETCH(QStringList, picks);
-    QFETCH(QStringList, klipper);
+    QFETCH(QStringList, parts);
     MachineProfileDialog dialog(profile(current.toUtf8().constData()), set_body());
-    QCOMPARE(shown(&dialog, "klipper_part"), current == u"klipper");
-    QCOMPARE(shown(&dialog, "motion_part"), current != u"klipper");
     field(&dialog, "max_rate_x")->setText("5000");
     field(&dialog, "klipper_max_accel")->setText("2500");
+    field(&dialog, "marlin_max_feedrate_z")->setText("12");
     for (qsizetype i = 0; i < picks.size(); ++i) {
         pick(&dialog, picks[i]);
-        const bool klipper_shown = klipper[i] == u"yes";
-        QVERIFY2(shown(&dialog, "klipper_part") == klipper_shown, qPrintable(picks[i]));
-        QVERIFY2(shown(&dialog, "motion_part") == !klipper_shown, qPrintable(picks[i]));
+        for (const char* part : {"motion_part", "klipper_part", "marlin_part"})
+            QVERIFY2(shown(&dialog, part) == (parts[i] == QLatin1String(part)), qPrintable(picks[i] + ": " + part));
         QCOMPARE(motion_texts(&dialog), QStringLiteral("5000 2500 600 200 150 40 0.05 0.004 80 80 400 25"));
         QCOMPARE(klipper_texts(&dialog), QStringLiteral("300 2500 0.4 6 15 100 0.5"));
+        QCOMPARE(marlin_texts(&dialog), QStringLiteral("100 100 800 50 40 12 500 400 50 600 400 10000 1 2 0.02   "));
     }
 }
 
@@ -732,6 +828,26 @@ void MachineProfileDialogTest::ok_takes_the_motion_settings_shown_data()
     accel.klipper->max_accel = 2500;
     QTest::newRow("a bad grbl value left behind") << "grbl"
         << QStringList{"max_rate_x=fast", "pick=Klipper", "klipper_max_accel=2500"} << accel;
+    gcode::MachineBody m503 = set_body();
+    m503.marlin = gcode::MarlinSettings{{80, 80, 400}, {120, 100, 8}, {1500, 1200, 60}, 1000, 800, 15000, 0, 0.5, 0.05};
+    QTest::newRow("marlin's M503 read") << "marlin" << QStringList{"marlin_report=" + marlin_m503, "read_marlin_report"}
+                                        << m503;
+    // A jerk filled is a build with classic jerk: the other axes' jerk Marlin's.
+    gcode::MachineBody jerk = set_body();
+    jerk.marlin = gcode::MarlinSettings{};
+    jerk.marlin->junction_deviation = 0.05;
+    jerk.marlin->jerk = {10, 10, 0.5};
+    QTest::newRow("marlin's empty fields: its defaults, one jerk typed") << "marlin"
+        << QStringList{"clear_marlin", "marlin_junction_deviation=0.05", "marlin_jerk_z=0.5"} << jerk;
+    gcode::MachineBody no_marlin = set_body();
+    no_marlin.marlin.reset();
+    QTest::newRow("marlin's cleared") << "marlin" << QStringList{"clear_marlin"} << no_marlin;
+    QTest::newRow("marlin's typed, then grbl chosen") << "grbl"
+        << QStringList{"pick=Marlin 2", "marlin_max_feedrate_x=99", "pick=Grbl 1.1", "max_rate_x=5000"} << grbl_typed;
+    gcode::MachineBody travel = set_body();
+    travel.marlin->travel_acceleration = 900;
+    QTest::newRow("a bad grbl value left behind, marlin's typed") << "grbl"
+        << QStringList{"max_rate_x=fast", "pick=Marlin 2", "marlin_travel_acceleration=900"} << travel;
 }
 
 // OK reads the motion settings of the part shown, the other part's settings
@@ -754,6 +870,7 @@ void MachineProfileDialogTest::ok_takes_the_motion_settings_shown()
     QVERIFY(answering.answered());
     QVERIFY2(result.has_value(), qPrintable("OK refused: " + refused));
     QCOMPARE(result->body.klipper, body.klipper);
+    QCOMPARE(result->body.marlin, body.marlin);
     QCOMPARE(result->body, body);
 }
 
@@ -813,17 +930,111 @@ void MachineProfileDialogTest::klipper_note_says_what_the_time_uses()
     QCOMPARE(child<QLabel>(dialog, "klipper_note")->text(), note);
 }
 
+void MachineProfileDialogTest::reads_m503_into_the_marlin_fields_data()
+{
+    QTest::addColumn<bool>("set");        // the dialog opens with set_body()'s Marlin settings, or none
+    QTest::addColumn<QString>("report");  // pasted into the box
+    QTest::addColumn<QString>("said");    // the label under the box
+    QTest::addColumn<QString>("marlin");  // the fields after Read
+    const QString nothing_taken = QStringLiteral("Nothing taken: the fields are unchanged.\n");
+    // M204 R is read and checked too: 16 settings; the E values and M206 aren't motion settings.
+    QTest::newRow("marlin's own report into empty fields") << false << marlin_m503
+        << "Read 16 settings; those the report doesn't give are Marlin's defaults." << m503_texts;
+    // The report is the whole of it: what it doesn't give is Marlin's, not the fields' before.
+    QTest::newRow("a sender's lines, classic jerk, over set fields") << true
+        << "Send: M503\nRecv: echo:  M205 B20000.00 S0.00 T0.00 X8.00 Y8.00 Z0.40 E5.00\nRecv: ok\n"
+        << "Read 6 settings; those the report doesn't give are Marlin's defaults."
+        << "80 80 400 300 300 5 3000 3000 100 3000 3000 20000 0 0 0.013 8 8 0.4";
+    QTest::newRow("a word for a value") << true
+        << "echo:  M92 X80.00 Y80.00 Z400.00 E500.00\necho:  M203 X300.00 Yfast Z5.00 E25.00\n"
+        << nothing_taken + "line 2: M203 Y: \"fast\" is not a number" << set_marlin_texts;
+    QTest::newRow("a junction deviation Marlin refuses, into empty fields") << false
+        << "echo:  M92 X80.00 Y80.00 Z400.00 E500.00\necho:  M205 B20000.00 S0.00 T0.00 J0.50\n"
+        << nothing_taken + "line 2: M205 J: 0.50 is outside the 0.01 to 0.3 Marlin takes" << no_marlin_texts;
+    QTest::newRow("no motion setting") << true << "echo:  M206 X0.00 Y0.00 Z0.00\nok\n"
+        << "No motion setting of M92, M203, M201, M204 or M205 in the text: the fields are unchanged."
+        << set_marlin_texts;
+}
+
+void MachineProfileDialogTest::reads_m503_into_the_marlin_fields()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, report);
+    QFETCH(QString, said);
+    QFETCH(QString, marlin);
+    gcode::MachineBody body = set_body();
+    if (!set)
+        body.marlin.reset();
+    MachineProfileDialog dialog(profile("marlin"), body);
+    child<QPlainTextEdit>(dialog, "marlin_report")->setPlainText(report);
+    child<QPushButton>(dialog, "read_marlin_report")->click();
+    QCOMPARE(child<QLabel>(dialog, "marlin_report_result")->text(), said);
+    QCOMPARE(marlin_texts(&dialog), marlin);
+}
+
+void MachineProfileDialogTest::marlin_note_says_what_the_time_uses_data()
+{
+    QTest::addColumn<bool>("set");           // the dialog opens with set_body()'s Marlin settings, or none
+    QTest::addColumn<QStringList>("edits");  // as edit() does them
+    QTest::addColumn<QString>("note");
+    const QString moves = QStringLiteral(" Carving moves have no E: they use M204 T and M205 T, not P and S.");
+    const QString empty = QStringLiteral("All empty: no Marlin settings, the time is the length at the feed; with "
+                                         "them it is Marlin's planner, an empty field Marlin's default.") + moves;
+    const QString junction = QStringLiteral("The time: Marlin's planner with these settings and the junction "
+                                            "deviation (M205 J); an empty field is Marlin's default, all empty the "
+                                            "length at the feed.") + moves;
+    const QString jerk = QStringLiteral("The time: Marlin's planner with these settings and classic jerk (M205 X Y "
+                                        "Z; J is unused); an empty field is Marlin's default, all empty the length "
+                                        "at the feed.") + moves;
+    const QString not_usable = QStringLiteral("Not usable yet: OK takes each field good or empty, or no field at "
+                                              "all. Bad: ");
+    QTest::newRow("all empty") << false << QStringList{} << empty;
+    QTest::newRow("every value") << true << QStringList{} << junction;
+    QTest::newRow("one value typed") << false << QStringList{"marlin_travel_acceleration=500"} << junction;
+    QTest::newRow("one jerk typed") << true << QStringList{"marlin_jerk_y=8"} << jerk;
+    QTest::newRow("M503 with classic jerk read") << false
+        << QStringList{"marlin_report=echo:  M205 B20000.00 S0.00 T0.00 X10.00 Y10.00 Z0.30\n", "read_marlin_report"}
+        << jerk;
+    QTest::newRow("a junction deviation Marlin refuses, a negative jerk") << true
+        << QStringList{"marlin_junction_deviation=0.5", "marlin_jerk_z=-1"}
+        << not_usable + "M205 J junction deviation (mm), M205 Z jerk (mm/s).";
+    QTest::newRow("cleared after typing") << true << QStringList{"marlin_max_feedrate_x=fast", "clear_marlin"} << empty;
+}
+
+// The note under Marlin's fields follows each edit, Read and Clear.
+void MachineProfileDialogTest::marlin_note_says_what_the_time_uses()
+{
+    QFETCH(bool, set);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, note);
+    gcode::MachineBody body = set_body();
+    if (!set)
+        body.marlin.reset();
+    MachineProfileDialog dialog(profile("marlin"), body);
+    edit(&dialog, edits);
+    QCOMPARE(child<QLabel>(dialog, "marlin_note")->text(), note);
+}
+
 void MachineProfileDialogTest::fits_a_1280_by_720_screen_data()
 {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QStringList>("edits");  // as edit() does them, once it is shown
-    QTest::newRow("grbl") << "grbl" << QStringList{};
-    QTest::newRow("klipper") << "klipper" << QStringList{};
-    QTest::newRow("grbl, then klipper") << "grbl" << QStringList{"pick=Klipper"};
+    QTest::addColumn<bool>("refused");       // then OK pressed, and refused
+    QTest::newRow("grbl") << "grbl" << QStringList{} << false;
+    QTest::newRow("klipper") << "klipper" << QStringList{} << false;
+    QTest::newRow("grbl, then klipper") << "grbl" << QStringList{"pick=Klipper"} << false;
     QTest::newRow("klipper with printer.cfg's bad lines and OK refused") << "klipper"
         << QStringList{"klipper_config=[printer]\nmax_velocity: 300\n# the acceleration\nmax_accel: fast\n"
                        "max_z_velocity: 400\n",
-                       "read_klipper_config", "klipper_max_z_velocity=400"};
+                       "read_klipper_config", "klipper_max_z_velocity=400"}
+        << true;
+    QTest::newRow("marlin") << "marlin" << QStringList{} << false;
+    QTest::newRow("grbl, then marlin") << "grbl" << QStringList{"pick=Marlin 2"} << false;
+    QTest::newRow("marlin with M503's bad lines and OK refused") << "marlin"
+        << QStringList{"marlin_report=" + marlin_m503 + "echo:  M203 X300.00 Yfast Z5.00\n"
+                           "echo:  M205 B20000.00 S0.00 T0.00 J0.50\n",
+                       "read_marlin_report", "marlin_junction_deviation=0.5", "marlin_jerk_z=-1"}
+        << true;
 }
 
 // The whole dialog on the screen at the default font, each field as tall as
@@ -839,13 +1050,14 @@ void MachineProfileDialogTest::fits_a_1280_by_720_screen()
 #endif
     QFETCH(QString, current);
     QFETCH(QStringList, edits);
+    QFETCH(bool, refused);
     const QSize screen(1280, 720);
     const int title_bar = 40;
     MachineProfileDialog dialog(profile(current.toUtf8().constData()), set_body());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     edit(&dialog, edits);
-    if (edits.contains(QStringLiteral("klipper_max_z_velocity=400"))) {
+    if (refused) {
         QTest::keyClick(&dialog, Qt::Key_Return);
         QVERIFY(dialog.isVisible());  // refused, the problems said under the fields
     }
@@ -854,7 +1066,7 @@ void MachineProfileDialogTest::fits_a_1280_by_720_screen()
     const QSize frame = dialog.frameGeometry().size();
     QVERIFY2(frame.width() <= screen.width() && std::max(frame.height(), needed) + title_bar <= screen.height(),
              qPrintable(QStringLiteral("%1x%2, %3 needed").arg(frame.width()).arg(frame.height()).arg(needed)));
-    for (const char* part : {"motion_part", "klipper_part"}) {
+    for (const char* part : {"motion_part", "klipper_part", "marlin_part"}) {
         if (!shown(&dialog, part))
             continue;
         for (const QLineEdit* typed : child<QGroupBox>(dialog, part)->findChildren<QLineEdit*>())

@@ -1,6 +1,7 @@
 #include "app/machine/machine_profile_dialog.h"
 
 #include "app/machine/klipper_fields.h"
+#include "app/machine/marlin_fields.h"
 #include "app/machine/motion_fields.h"
 #include "app/machine/number_field.h"
 #include "app/machine/toolchange_fields.h"
@@ -87,6 +88,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
       toolchange_(new ToolChangeFields(body, this)),
       motion_(new MotionFields(body.motion, this)),
       klipper_(new KlipperFields(body.klipper, this)),
+      marlin_(new MarlinFields(body.marlin, this)),
       problems_(problems_label(this)),
       body_(body)
 {
@@ -119,6 +121,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     body_parts->addWidget(toolchange_, 0, Qt::AlignTop);
     body_parts->addWidget(motion_, 1);
     body_parts->addWidget(klipper_, 1);
+    body_parts->addWidget(marlin_, 1);
     show_motion_part();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
@@ -141,18 +144,28 @@ const gcode::MachineProfile* MachineProfileDialog::chosen() const
     return index < 0 ? nullptr : &gcode::machine_profiles()[static_cast<std::size_t>(index)];
 }
 
-bool MachineProfileDialog::klipper_chosen() const
+gcode::Planner MachineProfileDialog::chosen_planner() const
 {
     const gcode::MachineProfile* profile = chosen();
-    return profile && profile->planner == gcode::Planner::klipper;
+    return profile ? profile->planner : gcode::Planner::approximate;
 }
 
-// Each part keeps its values while hidden.
+// Each part keeps its values while hidden. The others are hidden before the
+// one is shown: showing a part lays the dialog out at once, and two parts side
+// by side would widen it for good.
 void MachineProfileDialog::show_motion_part()
 {
-    const bool klipper = klipper_chosen();
-    motion_->setHidden(klipper);
-    klipper_->setHidden(!klipper);
+    const gcode::Planner planner = chosen_planner();
+    QWidget* shown = motion_;
+    if (planner == gcode::Planner::klipper)
+        shown = klipper_;
+    else if (planner == gcode::Planner::marlin)
+        shown = marlin_;
+    for (QWidget* part : std::array<QWidget*, 3>{motion_, klipper_, marlin_}) {
+        if (part != shown)
+            part->hide();
+    }
+    shown->show();
 }
 
 // A layout asks again after each change of what it holds: the part shown, a
@@ -186,8 +199,10 @@ void MachineProfileDialog::accept()
     gcode::MachineBody body = body_;
     QStringList problems;
     toolchange_->read(body, problems);
-    if (klipper_chosen())
+    if (chosen_planner() == gcode::Planner::klipper)
         body.klipper = klipper_->read(problems);
+    else if (chosen_planner() == gcode::Planner::marlin)
+        body.marlin = marlin_->read(problems);
     else
         body.motion = motion_->read(problems);
     if (!problems.isEmpty()) {

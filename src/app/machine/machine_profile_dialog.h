@@ -1,7 +1,8 @@
 // The "Machine Profile" dialog: "None" and every machine profile, one line
 // each on what it sets, the current one selected; under the list the
-// machine's body: the tool change and the motion settings, Klipper's own
-// while Klipper is selected, the Grbl-style ones otherwise. It only chooses;
+// machine's body: the tool change and the motion settings, Klipper's or
+// Marlin's own while its planner is the chosen profile's, the Grbl-style ones
+// otherwise. It only chooses;
 // the main window applies the choice (its Change... commands, the Machine
 // section of Ketrun.ini, the status bar, what Start reads).
 #pragma once
@@ -20,6 +21,7 @@ class QListWidget;
 namespace ketrun {
 
 class KlipperFields;
+class MarlinFields;
 class MotionFields;
 class ToolChangeFields;
 
@@ -46,7 +48,8 @@ public:
     // Closes the dialog only when every field shown holds a good value;
     // otherwise the bad fields are marked and a message under them says why.
     // Only the motion settings shown are taken: Klipper's with Klipper
-    // selected, the others kept as the dialog opened with them.
+    // selected, Marlin's with Marlin, the others kept as the dialog opened
+    // with them.
     void accept() override;
 
     // Opens the dialog modally. Returns the profile and the body chosen, or
@@ -60,7 +63,8 @@ protected:
 private:
     // Shows the motion settings the selected profile's planner uses.
     void show_motion_part();
-    bool klipper_chosen() const;
+    // The chosen profile's planner; approximate for None.
+    gcode::Planner chosen_planner() const;
     // Grows the dialog to the height its wrapped texts need at its width, as
     // far as the screen allows: a window's layout doesn't, and squeezes the
     // fields instead.
@@ -70,6 +74,7 @@ private:
     ToolChangeFields* toolchange_;
     MotionFields* motion_;
     KlipperFields* klipper_;
+    MarlinFields* marlin_;
     QLabel* problems_;
     gcode::MachineBody body_;
 };
