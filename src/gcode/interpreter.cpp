@@ -430,7 +430,7 @@ bool Interpreter::execute(const Words& words, Source source)
         if (!words.has('P'))
             warn(source, "G4 without a P word; no dwell");
         else
-            sink_.dwell(words.get('P'), source);
+            sink_.dwell(words.get('P') * dwell_scale_, source);
     }
     if (words.has_g(170) || words.has_g(180) || words.has_g(190))
         state_.plane = words.has_g(170) ? Plane::xy : words.has_g(180) ? Plane::zx : Plane::yz;

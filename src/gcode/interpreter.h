@@ -59,6 +59,10 @@ public:
     // computed values filled in); block() is then not that line's.
     void read_borrowed(std::string_view line, Block& lexed, Source source);
 
+    // The firmware the lines are written for reads G4's P as milliseconds
+    // (Marlin, Klipper), not as LinuxCNC's seconds.
+    void set_dwell_in_ms(bool ms) { dwell_scale_ = ms ? 0.001 : 1.0; }
+
     // Hands over a probe move still waiting for the line after it; call once
     // the last line was read.
     void finish();
@@ -112,6 +116,7 @@ private:
     // axes with G10 L20, as a tool-change block does right after its probe,
     // the probe is taken to have touched there.
     std::optional<Move> pending_probe_;
+    double dwell_scale_ = 1.0;  // seconds per unit of G4's P
 };
 
 }  // namespace ketrun::gcode

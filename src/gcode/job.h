@@ -62,6 +62,7 @@ struct Job {
     std::function<std::unique_ptr<PieceRewriter>()> rewriting;
     std::optional<Timing> timing;  // none: the length at the feed
     FirmwarePauses pauses;         // the pauses of the firmware the job is fitted for
+    bool dwell_in_ms = false;      // that firmware's G4 P is milliseconds
 };
 
 }  // namespace ketrun::gcode

@@ -97,6 +97,7 @@ JobReading read_job(const Job& job, MoveSink& sink, const ReadProgress& progress
 {
     JobReading reading;
     Interpreter interpreter(sink, reading.warnings, job.pauses);
+    interpreter.set_dwell_in_ms(job.dwell_in_ms);
     const std::uint64_t total = progress ? job_bytes(job) : 0;
     std::uint64_t done = 0;
     std::unique_ptr<char[]> buffer;

@@ -30,8 +30,9 @@ enum class Fit : std::uint8_t {
     relative_arcs,      // arcs under G91 written with absolute coordinates, for firmware without them
     rapid_feed,         // rapids given the machine's top speed as F, where G0 takes the feed in force
     one_command,        // each command of a line on a line of its own, where only the first is read
+    canned_cycles,      // G73 and G81 to G89 written as the plain moves they make, for firmware without them
 };
-inline constexpr std::size_t fit_kinds = 13;
+inline constexpr std::size_t fit_kinds = 14;
 
 // Characters from `first` to `last`, both included: bytes, or Unicode code points.
 struct CharRange {
@@ -185,6 +186,9 @@ struct MachineProfile {
     // for something else (Marlin's M30 deletes a file on the SD card):
     // written as comments in the last piece too.
     std::span<const int> foreign_ends = {};
+    // G4's P is milliseconds (Marlin, Klipper, Smoothieware, RepRapFirmware),
+    // not LinuxCNC's seconds.
+    bool dwell_in_ms = false;
 
     bool fits_by(Fit fit) const noexcept;
     FirmwarePauses firmware_pauses() const noexcept { return {pauses, one_command_per_line}; }

@@ -76,12 +76,18 @@ constexpr WordTable fluidnc_words{fluidnc_g, fluidnc_m, fluidnc_g_with_decimals,
 // parameter_values before assignments and inch_to_mm: it reads the line's
 // assignments and units, which a rewrite before it could settle unread.
 
-constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
-                             Fit::drop_words, Fit::realtime_bytes};
+// Grbl 1.1, FluidNC, Marlin 2, Klipper, Smoothieware (its drilling module
+// is off unless configured) and RepRapFirmware have no canned cycles:
+// each is written as the moves it makes. grblHAL and LinuxCNC run them.
+constexpr Fit grbl_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::canned_cycles, Fit::parameter_values,
+                             Fit::assignments, Fit::drop_words, Fit::realtime_bytes};
+constexpr Fit grblhal_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments,
+                                Fit::drop_words, Fit::realtime_bytes};
 // Smoothieware reads no R on G2/G3 (src/modules/robot/Robot.cpp,
 // process_move and compute_arc take the radius from I J): an R arc moves
 // nowhere, silently.
-constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::parameter_values,
+constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::canned_cycles,
+                                 Fit::parameter_values,
                                  Fit::assignments, Fit::drop_words, Fit::trailing_comments, Fit::lone_feed,
                                  Fit::realtime_bytes};
 // Marlin 2 reads G20 only when built with INCH_MODE_SUPPORT (off by default);
@@ -90,13 +96,15 @@ constexpr Fit smoothie_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_
 // G0_G1.cpp; Klipper registers G0 as G1). Klipper has no R arcs and no arcs
 // under G91 (klippy/extras/gcode_arcs.py). The rewrites that write what a
 // line does come before those that rewrite its words.
-constexpr Fit marlin_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::rapid_feed, Fit::parameter_values,
+constexpr Fit marlin_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::rapid_feed, Fit::canned_cycles,
+                               Fit::parameter_values,
                                Fit::assignments, Fit::drop_words, Fit::trailing_comments, Fit::lone_feed,
                                Fit::inch_to_mm, Fit::one_command};
 constexpr Fit klipper_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::radius_arcs, Fit::relative_arcs,
-                                Fit::rapid_feed, Fit::parameter_values, Fit::assignments, Fit::drop_words,
+                                Fit::rapid_feed, Fit::canned_cycles, Fit::parameter_values, Fit::assignments, Fit::drop_words,
                                 Fit::trailing_comments, Fit::lone_feed, Fit::inch_to_mm, Fit::one_command};
-constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::parameter_values, Fit::assignments};
+constexpr Fit duet_fits[] = {Fit::not_gcode, Fit::program_ends, Fit::canned_cycles, Fit::parameter_values,
+                             Fit::assignments};
 constexpr Fit linuxcnc_fits[] = {Fit::not_gcode, Fit::program_ends};
 
 // ---- What the firmware acts on as it arrives, comments included
@@ -171,17 +179,19 @@ constexpr std::string_view smoothie_pauses[] = {"M600"};
 constexpr std::string_view duet_pauses[] = {"M226"};
 
 // G64 (path blending) takes P and Q; G61.1 (exact stop) and M7 (mist) none.
-constexpr DroppedCode grbl_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'M', 70, ""}};
+// G98 and G99 choose how a canned cycle retracts; where cycles are written as
+// plain moves they have nothing left to do.
+constexpr DroppedCode grbl_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'M', 70, ""}, {'G', 980, ""}, {'G', 990, ""}};
 // grblHAL reads G64 only when built with path blending.
 constexpr DroppedCode grblhal_dropped[] = {{'G', 640, "PQ"}};
-constexpr DroppedCode fluidnc_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}};
+constexpr DroppedCode fluidnc_dropped[] = {{'G', 640, "PQ"}, {'G', 611, ""}, {'G', 980, ""}, {'G', 990, ""}};
 // Marlin 2 and Smoothieware read G91.1 as G91 (Marlin's parser reads no
 // decimals unless a feature needs them, src/gcode/parser.cpp; Smoothieware's
 // Robot.cpp ignores the subcode): every move after it would be relative. Their
 // I J K are always from the start, as G91.1 says, so it goes. Klipper has
 // neither G64 nor G91.1 ("Unknown command"); Marlin has no G64.
-constexpr DroppedCode printer_dropped[] = {{'G', 640, "PQ"}, {'G', 911, ""}};
-constexpr DroppedCode smoothie_dropped[] = {{'G', 911, ""}};
+constexpr DroppedCode printer_dropped[] = {{'G', 640, "PQ"}, {'G', 911, ""}, {'G', 980, ""}, {'G', 990, ""}};
+constexpr DroppedCode smoothie_dropped[] = {{'G', 911, ""}, {'G', 980, ""}, {'G', 990, ""}};
 
 // ---- The rules
 
@@ -340,7 +350,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "grblhal", .name = "grblHAL", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
      .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, writes parameter values",
-     .dropped = grblhal_dropped, .fits = grbl_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
+     .dropped = grblhal_dropped, .fits = grblhal_fits, .rules = grblhal_rules, .set_position = "G10 L20 P0",
      .holds_at_pause = true, .planner = Planner::grblhal, .pauses = m0_pause, .realtime = &grblhal_realtime,
      .after_error_note = "after an error grblHAL answers each G-code line that follows with the same error without "
                          "running it, until an empty line or a $ command: one error costs the lines after it too"},
@@ -357,7 +367,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .ignored_codes = marlin_ignored,
      .ignored_note = "a default Marlin 2 build answers \"Unknown command\" to {codes}; built with the option named, "
                      "it runs them",
-     .foreign_ends = marlin_foreign_ends},
+     .foreign_ends = marlin_foreign_ends, .dwell_in_ms = true},
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
@@ -366,16 +376,17 @@ constexpr std::array<MachineProfile, 8> profiles{{
      .one_command_per_line = true, .ignored_codes = klipper_ignored,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
                      "[gcode_macro M3], give such commands a meaning",
-     .foreign_ends = klipper_foreign_ends},
+     .foreign_ends = klipper_foreign_ends, .dwell_in_ms = true},
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1, R arcs "
                 "with their centre",
-     .dropped = smoothie_dropped, .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime},
+     .dropped = smoothie_dropped, .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime,
+     .dwell_in_ms = true},
     {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
      .wait = "M400",
      .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values",
-     .fits = duet_fits, .rules = duet_rules, .set_position = "G10 L20", .pauses = duet_pauses},
+     .fits = duet_fits, .rules = duet_rules, .set_position = "G10 L20", .pauses = duet_pauses, .dwell_in_ms = true},
     {.id = "linuxcnc", .name = "LinuxCNC", .extension = "nc", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0", .summary = "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0",
      .fits = linuxcnc_fits, .rules = linuxcnc_rules, .set_position = "G10 L20 P0", .pauses = m0_pause},

@@ -56,6 +56,7 @@ void FitCounts::add(const FitCounts& other)
     assignments += other.assignments;
     program_ends += other.program_ends;
     foreign_ends += other.foreign_ends;
+    cycle_lines += other.cycle_lines;
     for (const std::string& place : other.end_places) {
         if (end_places.size() < kept_end_places)
             end_places.push_back(place);
@@ -136,6 +137,10 @@ std::vector<std::string> fit_entries(std::string_view profile_name, const FitCou
         entries.push_back(head + "wrote the commands of " + plural(c.split_lines, "line", "lines") +
                           " one a line, in the order they are carried out, as " + std::string(profile_name) +
                           " runs only the first command of a line\n");
+    if (c.cycle_lines)
+        entries.push_back(head + "wrote " + plural(c.cycle_lines, "canned cycle line", "canned cycle lines") +
+                          " (G73, G81 to G89) as the moves LinuxCNC makes of them, as " + std::string(profile_name) +
+                          " has no canned cycles\n");
     if (c.toolchange)
         entries.push_back(head + toolchange_entry(profile_name, *c.toolchange) + "\n");
     return entries;

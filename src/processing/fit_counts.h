@@ -42,7 +42,9 @@ struct FitCounts {
     std::uint64_t rapids = 0;             // rapid lines given the top speed
     std::uint64_t feeds_restored = 0;     // cutting lines given the feed back after a rapid
     std::uint64_t split_lines = 0;        // lines whose commands were written one a line
-    std::uint64_t added_lines = 0;        // lines written besides those read (split commands, G90/G91 around arcs)
+    std::uint64_t cycle_lines = 0;        // canned cycle lines written as plain moves
+    std::uint64_t added_lines = 0;        // lines written besides those read (split commands, G90/G91 around arcs,
+                                          // the moves of canned cycles)
     double rapid_rate = 0;                // mm/min, the top speed written
     std::optional<ToolchangeFit> toolchange;
 

@@ -44,6 +44,10 @@ bool FittedLine::apply_changes(std::string& out)
     if (commented_) {
         out.assign(comment_);
         out += text_;
+        for (const std::string& line : after_lines_) {  // the lines that replace it
+            out += native_line_end;
+            out += line;
+        }
         return true;
     }
     out.clear();

@@ -30,6 +30,7 @@ public:
         number_ = number;
         last_piece_ = last_piece;
         commented_ = false;
+        replaced_ = false;
         converted_units = false;
         edits_.clear();
         removals_.clear();
@@ -40,11 +41,19 @@ public:
     // What the line does, as the machine reads the original: the modal state
     // before and after it and its moves (millimetres). Set by the chain
     // for rewrites that read moves.
+    // What else the line does besides moving, each after the moves before it.
+    struct Event {
+        enum class Kind : std::uint8_t { dwell, spindle, pause } kind;
+        std::size_t after_moves;  // the count of the line's moves before it
+        double seconds = 0;       // a dwell's
+        gcode::Spindle spindle = gcode::Spindle::off;
+    };
     struct Reading {
         const gcode::ModalState* before = nullptr;
         const gcode::ModalState* after = nullptr;
         std::span<const gcode::Move> moves;
         bool writes_inch = false;  // the line's lengths are written in inches
+        std::span<const Event> events;
     };
     void set_reading(const Reading& reading) { reading_ = reading; }
     const Reading& reading() const noexcept { return reading_; }
@@ -71,6 +80,16 @@ public:
     bool make_comment();
     // Whether the whole line was made a comment.
     bool commented() const noexcept { return commented_; }
+    // The line becomes a comment and `lines` are written after it in its
+    // place: they do what it did, and the machine reads them instead; returns
+    // true, as the line is then settled.
+    bool replace_with(std::vector<std::string> lines)
+    {
+        commented_ = replaced_ = true;
+        after_lines_ = std::move(lines);
+        return true;
+    }
+    bool replaced() const noexcept { return replaced_; }
 
     // A rewrite wrote a value of the line in millimetres (in an inch job).
     bool converted_units = false;
@@ -95,6 +114,7 @@ private:
     std::uint64_t number_ = 0;
     bool last_piece_ = true;
     bool commented_ = false;
+    bool replaced_ = false;
     std::vector<LineEdit> edits_, removals_;
     std::vector<std::string> before_lines_, after_lines_;
     Reading reading_;

@@ -68,6 +68,10 @@ public:
 
 // The rewrites, each counting what it did in `counts`.
 std::unique_ptr<LineRewrite> fit_not_gcode(FitCounts& counts, gcode::FirmwarePauses pauses);
+// `rapid_rate`: where the profile gives rapids the top speed, that speed
+// (mm/min) for the rapids a cycle makes.
+std::unique_ptr<LineRewrite> fit_canned_cycles(FitCounts& counts, const gcode::MachineProfile& profile,
+                                               double rapid_rate);
 std::unique_ptr<LineRewrite> fit_program_ends(FitCounts& counts, std::span<const int> foreign_ends = {});
 std::unique_ptr<LineRewrite> fit_parameter_values(FitCounts& counts, InchToMm* units, const FileModes& modes);
 std::unique_ptr<LineRewrite> fit_assignments(FitCounts& counts);

@@ -42,6 +42,7 @@ public:
             case Fit::inch_to_mm: add(std::move(units)); break;
             case Fit::realtime_bytes: add(fit_realtime_bytes(profile, counts_)); break;
             case Fit::rapid_feed: add(fit_rapid_feed(counts_, rapid_rate)); break;
+            case Fit::canned_cycles: add(fit_canned_cycles(counts_, profile, rapid_rate)); break;
             case Fit::one_command: break;  // after the rewrites: split_line()
             case Fit::radius_arcs:
             case Fit::relative_arcs:
@@ -91,10 +92,10 @@ public:
             if ((f.needs & holds) && f.rewrite->fit(line_))
                 break;
         }
-        if (reader_ && line_.commented())
+        if (reader_ && line_.commented() && !line_.replaced())
             reader_->interpreter.restore_state(reader_->before);  // the machine won't read it
         bool changed = line_.apply(fitted_);
-        if (splits_ && (holds & holds_codes))
+        if (splits_ && (holds & holds_codes) && !line_.commented())
             changed = split_line(text, changed) || changed;
         for (LineRewrite* r : followers_)
             r->follow(block_);
@@ -127,21 +128,34 @@ private:
     // The interpreter that reads the lines as they come in, for the rewrites
     // that write out what a line does: it records the line's moves.
     struct MoveReader : gcode::MoveSink {
+        using Event = FittedLine::Event;
         std::vector<gcode::Move> moves;
+        std::vector<Event> events;
         gcode::Warnings warnings;  // the reader of the fitted job reports them
         gcode::Interpreter interpreter{*this, warnings};
         gcode::ModalState before;
         void move(const gcode::Move& m) override { moves.push_back(m); }
+        void dwell(double seconds, gcode::Source) override
+        {
+            events.push_back({Event::Kind::dwell, moves.size(), seconds});
+        }
+        void spindle(gcode::Spindle turning, double, gcode::Source) override
+        {
+            events.push_back({Event::Kind::spindle, moves.size(), 0, turning});
+        }
+        void pause(gcode::Source) override { events.push_back({Event::Kind::pause, moves.size()}); }
     };
 
     void read_moves()
     {
         MoveReader& r = *reader_;
         r.moves.clear();
+        r.events.clear();
         r.before = r.interpreter.state();
         r.interpreter.read_borrowed(line_.text(), block_, {piece_, static_cast<std::uint32_t>(number_)});
         const gcode::ModalState& after = r.interpreter.state();
-        line_.set_reading({&r.before, &after, r.moves, after.units == gcode::Units::inch && !converts_units_});
+        line_.set_reading(
+            {&r.before, &after, r.moves, after.units == gcode::Units::inch && !converts_units_, r.events});
     }
 
     // The line as the rewrites left it, one command a line; true when it had more than one.

@@ -81,6 +81,7 @@ std::vector<Job> run_jobs(const RunSnapshot& run)
     for (Job& job : jobs) {
         job.rewriting = fitted_reading(run);
         job.pauses = run.machine->firmware_pauses();
+        job.dwell_in_ms = run.machine->dwell_in_ms;
         job.timing = gcode::timing_for(run.machine->planner, run.body);
     }
     return jobs;
