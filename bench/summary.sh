@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the job summary (ketrun-cli --summary, single-threaded) on the 200 MB
 # benchmark file, as it is and fitted to Grbl 1.1 with the planner's time
-# model (off and on the step grid), and prints MB/s and peak memory; then reads 20 MB of the same
+# model (off and on the step grid), fitted to Klipper, grblHAL and Marlin 2 with their own planners,
+# and prints MB/s and peak memory; then reads 20 MB of the same
 # file with LinuxCNC's interpreter, rs274, and with ketrun-cli, side by side.
 # It judges nothing.
 #
@@ -67,6 +68,8 @@ time_summary "summary, Grbl 1.1 + planner, step grid" --machine grbl --machine-s
 printf '[printer]\nmax_velocity: 133\nmax_accel: 500\nmax_z_velocity: 8\nmax_z_accel: 50\n' >printer.cfg
 time_summary "summary, Klipper fitted + its planner" --machine klipper --machine-settings printer.cfg
 time_summary "summary, grblHAL + its planner" --machine grblhal --machine-settings settings.txt
+printf 'M92 X80 Y80 Z400\nM203 X133 Y133 Z8\nM201 X500 Y500 Z50\nM204 P500 R500 T500\nM205 B20000 S0 T0 J0.02\n' >m503.txt
+time_summary "summary, Marlin fitted + its planner" --machine marlin --machine-settings m503.txt
 
 # rs274 stops at the first error, so it gets 20 MB of the file without the
 # comment lines (some hold nested comments), with a feed set first and an M2
