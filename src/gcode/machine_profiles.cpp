@@ -344,7 +344,8 @@ constexpr Rule linuxcnc_rules[] = {
 constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "grbl", .name = "Grbl 1.1", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
-     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values",
+     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64, G61.1 and M7, writes parameter values "
+                "and canned cycles as moves",
      .dropped = grbl_dropped, .fits = grbl_fits, .rules = grbl_rules, .set_position = "G10 L20 P0",
      .holds_at_pause = true, .planner = Planner::grbl, .pauses = m0_pause, .realtime = &grbl_realtime},
     {.id = "grblhal", .name = "grblHAL", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
@@ -356,13 +357,14 @@ constexpr std::array<MachineProfile, 8> profiles{{
                          "running it, until an empty line or a $ command: one error costs the lines after it too"},
     {.id = "fluidnc", .name = "FluidNC", .extension = "gcode", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0",
-     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values",
+     .summary = "gcode, ; comments, pause with M0, wait with G4 P0; removes G64 and G61.1, writes parameter values "
+                "and canned cycles as moves",
      .dropped = fluidnc_dropped, .fits = grbl_fits, .rules = fluidnc_rules, .set_position = "G10 L20 P0",
      .holds_at_pause = true, .planner = Planner::grbl, .pauses = m0_pause, .realtime = &fluidnc_realtime},
     {.id = "marlin", .name = "Marlin 2", .extension = "gcode", .commentchar = ";", .toolchange = "M0 Change the tool",
      .wait = "M400",
      .summary = "gcode, ; comments only, pause with M0 (LCD), wait with M400; writes parameter values, feeds on G1, "
-                "rapids at the top speed, inches as mm",
+                "rapids at the top speed, inches as mm, canned cycles as moves",
      .dropped = printer_dropped, .fits = marlin_fits, .rules = marlin_rules, .planner = Planner::marlin, .pauses = marlin_pauses, .one_command_per_line = true,
      .ignored_codes = marlin_ignored,
      .ignored_note = "a default Marlin 2 build answers \"Unknown command\" to {codes}; built with the option named, "
@@ -371,7 +373,7 @@ constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "klipper", .name = "Klipper", .extension = "gcode", .commentchar = ";", .toolchange = "PAUSE",
      .wait = "M400",
      .summary = "gcode, ; comments only, PAUSE ([pause_resume]), wait with M400; writes parameter values, feeds on "
-                "G1, rapids at the top speed, R arcs with their centre, inches as mm",
+                "G1, rapids at the top speed, R arcs with their centre, inches as mm, canned cycles as moves",
      .dropped = printer_dropped, .fits = klipper_fits, .rules = klipper_rules, .planner = Planner::klipper, .pauses = klipper_pauses,
      .one_command_per_line = true, .ignored_codes = klipper_ignored,
      .ignored_note = "stock Klipper ignores {codes} (\"Unknown command\"); macros of your own in printer.cfg, such as "
@@ -380,12 +382,13 @@ constexpr std::array<MachineProfile, 8> profiles{{
     {.id = "smoothieware", .name = "Smoothieware", .extension = "gcode", .commentchar = ";", .toolchange = "M600",
      .wait = "M400",
      .summary = "gcode, ; comments, suspend with M600, wait with M400; writes parameter values, feeds on G1, R arcs "
-                "with their centre",
+                "with their centre, canned cycles as moves",
      .dropped = smoothie_dropped, .fits = smoothie_fits, .rules = smoothie_rules, .pauses = smoothie_pauses, .realtime = &smoothie_realtime,
      .dwell_in_ms = true},
     {.id = "reprapfirmware", .name = "RepRapFirmware", .extension = "gcode", .commentchar = ";", .toolchange = "M226",
      .wait = "M400",
-     .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values",
+     .summary = "gcode (Duet in CNC mode), ; comments, pause with M226, wait with M400; writes parameter values and "
+                "canned cycles as moves",
      .fits = duet_fits, .rules = duet_rules, .set_position = "G10 L20", .pauses = duet_pauses, .dwell_in_ms = true},
     {.id = "linuxcnc", .name = "LinuxCNC", .extension = "nc", .commentchar = ";", .toolchange = "M0 (TOOL CHANGE)",
      .wait = "G4 P0", .summary = "nc (ngc would overwrite the input), ; comments, pause with M0, wait with G4 P0",
