@@ -11,13 +11,27 @@ namespace {
 
 constexpr double mm_per_inch = 25.4;
 
-bool is_length(char letter)
+}  // namespace
+
+// The words that are lengths in LinuxCNC's language: the axes (U V W too),
+// the arc centres and radius, the feed, a peck's Q; G64's P and Q (its
+// tolerances) and G41.1/G42.1's D (the tool's diameter) on their own lines.
+// Never A B C (angles), L (a count), S (a speed), E, H, T, N; P elsewhere is a
+// time, a number of turns or of a coordinate system, D a tool number, and Q
+// beside an M code M66's timeout.
+bool InchToMm::is_length(char letter) const noexcept
 {
     switch (letter) {
-    case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'K': case 'R': case 'F': return true;
+    case 'X': case 'Y': case 'Z': case 'U': case 'V': case 'W':
+    case 'I': case 'J': case 'K': case 'R': case 'F': return true;
+    case 'Q': return !line_.has_m_code || line_.path_tolerance;
+    case 'P': return line_.path_tolerance;
+    case 'D': return line_.diameter_on_line;
     default: return false;
     }
 }
+
+namespace {
 
 int axis_of(char letter) { return letter == 'X' ? 0 : letter == 'Y' ? 1 : letter == 'Z' ? 2 : -1; }
 
@@ -52,9 +66,16 @@ void each_code(const gcode::Block& block, Visit visit)
 
 void InchToMm::begin(const gcode::Block& block)
 {
+    line_ = {};
     each_code(block, [this](const gcode::Word& w, int code) {
+        if (w.letter == 'M')
+            line_.has_m_code = true;
         if (w.letter != 'G')
             return;
+        if (code == 640)
+            line_.path_tolerance = true;
+        else if (code == 411 || code == 421)
+            line_.diameter_on_line = true;
         if (code == 200 || code == 210)
             inch_ = code == 200;
         else if (code == 900 || code == 910)

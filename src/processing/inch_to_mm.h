@@ -34,7 +34,14 @@ public:
     void follow(const gcode::Block& block) override;
 
 private:
+    bool is_length(char letter) const noexcept;
+
     FitCounts& counts_;
+    struct LineCodes {
+        bool has_m_code = false;
+        bool path_tolerance = false;    // G64: its P and Q are lengths
+        bool diameter_on_line = false;  // G41.1 or G42.1: its D is a length
+    } line_;
     bool inch_ = false;          // G20 in force for this line
     bool incremental_ = false;   // G91
     bool inverse_time_ = false;  // G93: F is 1/min, no length

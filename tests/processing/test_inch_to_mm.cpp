@@ -5,6 +5,8 @@
 // form, long incremental runs and parameters.
 #include "gcode/job_reader.h"
 #include "gcode/machine_check.h"
+#include "processing/fitted_line.h"
+#include "processing/inch_to_mm.h"
 #include "processing/machine_fitter.h"
 #include "processing/processing_run.h"
 #include "support/native_text.h"
@@ -139,6 +141,47 @@ TEST(InchToMillimetresEntries, CountTheLinesWithThousandsApart)
     counts.inch_lines = 1;
     EXPECT_EQ(fit_entries("Marlin 2", counts),
               std::vector<std::string>{"Fitted for Marlin 2: converted 1 line from inches to millimetres\n"});
+}
+
+// Which words are lengths, word by word, as LinuxCNC reads them: each line
+// in inches and the same line written by the conversion alone.
+TEST(InchToMillimetresWords, EveryLengthAndNothingElse)
+{
+    struct Case {
+        const char* line;
+        const char* written;
+    };
+    for (const Case& c : {
+             Case{"G1 X1 Y2 Z3 F10", "G1 X25.4000 Y50.8000 Z76.2000 F254.0000"},
+             Case{"G2 X1 Y0 I0.5 J0 P2", "G2 X25.4000 Y0.0000 I12.7000 J0.0000 P2"},  // P: turns
+             Case{"G3 X1 Y1 R0.5", "G3 X25.4000 Y25.4000 R12.7000"},
+             Case{"G83 X1 Z-0.4 R0.1 Q0.1 L3", "G83 X25.4000 Z-10.1600 R2.5400 Q2.5400 L3"},  // L: a count
+             Case{"G82 X1 Z-0.1 R0.1 P0.5", "G82 X25.4000 Z-2.5400 R2.5400 P0.5"},          // P: seconds
+             Case{"G87 X1 Z-1 R0.1 I0.2 J0 K-0.5", "G87 X25.4000 Z-25.4000 R2.5400 I5.0800 J0.0000 K-12.7000"},
+             Case{"G64 P0.001 Q0.001", "G64 P0.0254 Q0.0254"},                                 // tolerances
+             Case{"G4 P2", "G4 P2"},
+             Case{"G10 L20 P1 X1", "G10 L20 P1 X25.4000"},  // P: a coordinate system
+             Case{"G41.1 D0.125", "G41.1 D3.1750"},         // D: the tool's diameter
+             Case{"G41 D1", "G41 D1"},                      // D: a tool number
+             Case{"G1 U1 V1 W1 A45 B10 C5", "G1 U25.4000 V25.4000 W25.4000 A45 B10 C5"},  // angles stay
+             Case{"M3 S1000 T2 H2", "M3 S1000 T2 H2"},
+             Case{"M66 P0 L3 Q5", "M66 P0 L3 Q5"},  // Q: a timeout
+         }) {
+        FitCounts counts;
+        InchToMm units(counts);
+        gcode::Block g20, block;
+        gcode::lex_line("G20", g20);
+        units.begin(g20);
+        gcode::lex_line(c.line, block);
+        FittedLine line(";");
+        line.start(c.line, block, "MAIN", 1, true);
+        units.begin(block);
+        units.fit(line);
+        std::string out;
+        if (!line.apply(out))
+            out = c.line;
+        EXPECT_EQ(out, c.written) << c.line;
+    }
 }
 
 // Only firmware without a usable G20 gets millimetres.
