@@ -2,7 +2,8 @@
 
 #include "settings/window_place_setting.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -57,9 +58,13 @@ QRect placed_on_screens(QRect frame, const QList<QRect>& areas, const QRect& fal
 
 QMargins frame_margins(const QWidget& window)
 {
-    for (const QWidget* shown = &window; shown;
-         shown = shown->parentWidget() ? shown->parentWidget()->window() : nullptr) {
-        if (!shown->isVisible())
+    QWidgetList candidates;
+    for (QWidget* shown = const_cast<QWidget*>(&window); shown;
+         shown = shown->parentWidget() ? shown->parentWidget()->window() : nullptr)
+        candidates << shown;
+    candidates << QApplication::topLevelWidgets();
+    for (const QWidget* shown : candidates) {
+        if (!shown->isVisible() || !shown->isWindow())
             continue;
         const QRect frame = shown->frameGeometry();
         const QRect inside = shown->geometry();
@@ -78,28 +83,44 @@ QScreen* screen_of(const QWidget& window)
     return QGuiApplication::primaryScreen();
 }
 
-void fit_to_screen(QWidget& window, QSize preferred)
+QSize room_on_screen(const QWidget& window)
 {
     const QRect free = free_area(window);
-    if (free.isEmpty())
-        return window.resize(preferred);
-    const QSize inside = free.marginsRemoved(frame_margins(window)).size();
-    window.resize(preferred.boundedTo(inside).expandedTo(window.minimumSize()));
+    return free.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : free.marginsRemoved(frame_margins(window)).size();
+}
+
+void fit_to_screen(QWidget& window, QSize preferred)
+{
+    window.resize(preferred.boundedTo(room_on_screen(window)).expandedTo(window.minimumSize()));
+}
+
+void fit_width_to_screen(QWidget& window, int width, int least_height)
+{
+    const QSize room = room_on_screen(window);
+    width = std::min(width, room.width());
+    const QLayout* layout = window.layout();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : window.sizeHint().height();
+    window.resize(width, std::min(std::max(height, least_height), room.height()));
 }
 
 void restore_place(QWidget& window, std::string_view key, QSize preferred)
 {
-    const std::optional<WindowPlace> place = read_window_place(key);
-    if (!place)
-        return fit_to_screen(window, preferred);
     const QMargins margins = frame_margins(window);
-    const QRect frame(place->x, place->y, place->width + margins.left() + margins.right(),
-                      place->height + margins.top() + margins.bottom());
+    QRect frame;
+    if (const std::optional<WindowPlace> place = read_window_place(key)) {
+        frame = QRect(place->x, place->y, place->width, place->height).marginsAdded(margins);
+        if (place->maximized)
+            window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    } else {
+        const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+        if (!owner || !owner->isVisible())
+            return fit_to_screen(window, preferred);
+        frame = QRect(QPoint(), preferred).marginsAdded(margins);
+        frame.moveCenter(owner->frameGeometry().center());
+    }
     const QRect placed = placed_on_screens(frame, free_areas(), free_area(window));
     window.resize(placed.marginsRemoved(margins).size().expandedTo(window.minimumSize()));
     window.move(placed.topLeft());
-    if (place->maximized)
-        window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void store_place(const QWidget& window, std::string_view key)

@@ -122,7 +122,7 @@ void CleanUpFilesTest::find_clean_up_files()
     QCOMPARE(entries(*window_).mid(before), logged);
     if (vclean != u"-")
         QCOMPARE(child<QLabel>(*window_, "vclean_file")->text(),
-                 folder_->file((vclean_before.isEmpty() ? "jobs/" : "other/") + vclean));
+                 QDir::toNativeSeparators(folder_->file((vclean_before.isEmpty() ? "jobs/" : "other/") + vclean)));
 }
 
 void CleanUpFilesTest::choosing_main_offers_them_data()

@@ -174,7 +174,7 @@ void CommandsTest::select_file()
 
     QVERIFY(seen.opened);
     QCOMPARE(seen.filters, (QStringList{"ngc files (*.ngc)", "all files (*.*)"}));
-    QCOMPARE(child<QLabel>(*window_, display)->text(), first);
+    QCOMPARE(child<QLabel>(*window_, display)->text(), QDir::toNativeSeparators(first));  // C:\ on Windows
     QCOMPARE(text_colour(*window_, line), gray);
     QCOMPARE(entries(*window_), QStringList{entry});
     for (const QString other : {"instruction1_label", "instruction7_label", "instruction9_label"})
@@ -182,7 +182,7 @@ void CommandsTest::select_file()
             QCOMPARE(text_colour(*window_, other), QColor(Qt::black));
 
     QVERIFY(pick_file(open, second).opened);
-    QCOMPARE(child<QLabel>(*window_, display)->text(), second);
+    QCOMPARE(child<QLabel>(*window_, display)->text(), QDir::toNativeSeparators(second));
     QCOMPARE(entries(*window_), (QStringList{entry, entry}));
 }
 
@@ -197,7 +197,7 @@ void CommandsTest::cancelled_file_dialog_changes_nothing()
     const QString main = make_file("sign.ngc");
     QVERIFY(pick_file(open, main).opened);
     QVERIFY(pick_file(open, std::nullopt).opened);
-    QCOMPARE(child<QLabel>(*window_, "first_file")->text(), main);
+    QCOMPARE(child<QLabel>(*window_, "first_file")->text(), QDir::toNativeSeparators(main));
     QCOMPARE(entries(*window_).size(), 1);
 }
 

@@ -118,7 +118,7 @@ void FileDropsTest::one_file_chooses_the_row_it_lands_on()
 
     QVERIFY(drop_files(widget, {file}));
 
-    QCOMPARE(child<QLabel>(*window_, display)->text(), file);
+    QCOMPARE(child<QLabel>(*window_, display)->text(), QDir::toNativeSeparators(file));
     QCOMPARE(child<QLabel>(*window_, display)->accessibleName(), spoken);
     QCOMPARE(child<QLabel>(*window_, line)->palette().color(QPalette::WindowText), QColor(u"gray"));
     QCOMPARE(entries(*window_), QStringList{entry});
@@ -166,7 +166,7 @@ void FileDropsTest::several_files_are_sorted_by_name()
     QCOMPARE(slots_shown(), shown);
     QStringList expected;
     for (const QString& entry : logged)
-        expected << (entry.contains(u"%1") ? entry.arg(folder_->file("jobs")) : entry);
+        expected << (entry.contains(u"%1") ? QDir::toNativeSeparators(entry.arg(folder_->file("jobs"))) : entry);
     QCOMPARE(entries(*window_), expected);
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -77,12 +78,22 @@ void tst_HelpWindows::showsTitleAndText()
     QVERIFY(!shown->parentWidget());
     QVERIFY(!shown->isModal());
     QCOMPARE(shown->windowTitle(), title);
-    QCOMPARE(shown->size(), shown->sizeHint());
-
     const auto* label = shown->findChild<QLabel*>();
+    // Sized to its content; where the screen is narrower (this test's is 800
+    // pixels wide), as wide as the screen with its lines wrapped.
+    const QSize frame = shown->frameGeometry().size() - shown->size();
+    const int room = shown->screen()->availableGeometry().width() - frame.width();
+    const bool wraps = label->fontMetrics().size(0, text).width() + 20 > room;
+    QCOMPARE(label->wordWrap(), wraps);
+    if (wraps)
+        QVERIFY(shown->width() <= room && shown->width() > room - 20);  // the frame is guessed before it shows
+    else
+        QCOMPARE(shown->size(), shown->sizeHint());
+
     QCOMPARE(label->text(), text);
     QVERIFY(label->alignment() & Qt::AlignHCenter);
-    QCOMPARE(label->geometry(), QRect(10, 10, shown->width() - 20, label->sizeHint().height()));
+    const int text_height = wraps ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    QCOMPARE(label->geometry(), QRect(10, 10, shown->width() - 20, text_height));
 
     const QPushButton* dismiss = dismiss_of(shown);
     QCOMPARE(dismiss->text(), QStringLiteral("Dismiss"));

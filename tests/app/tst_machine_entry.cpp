@@ -143,7 +143,7 @@ void MachineEntryTest::none_at_start_up_and_no_machine_section_written()
 {
     start();
     QCOMPARE(status(), QString());
-    QCOMPARE(window_->size(), window_->minimumSizeHint().expandedTo(QSize(1250, 540)));  // no status bar pushes it
+    QCOMPARE(window_->size(), opening_size(*window_));  // no status bar pushes it
     QVERIFY(entries(*window_).isEmpty());
     QVERIFY(!read_bytes(folder_->file("Ketrun.ini")).contains("Machine"));
 }
@@ -229,7 +229,7 @@ void MachineEntryTest::cancelling_changes_nothing()
     }));
     QCOMPARE(status(), QString());
     QVERIFY(entries(*window_).isEmpty());
-    QCOMPARE(read_bytes(folder_->file("Ketrun.ini")), ini);
+    QCOMPARE(settings_bytes(folder_->file("Ketrun.ini")), ini);
     QCOMPARE(window_->snapshot().body, gcode::MachineBody{});
 }
 
@@ -349,7 +349,7 @@ void MachineEntryTest::a_bad_value_stores_nothing()
     QVERIFY(refused);
     QCOMPARE(status(), QString());
     QVERIFY(entries(*window_).isEmpty());
-    QCOMPARE(read_bytes(folder_->file("Ketrun.ini")), ini);
+    QCOMPARE(settings_bytes(folder_->file("Ketrun.ini")), ini);
     QCOMPARE(window_->snapshot().body, gcode::MachineBody{});
 }
 

@@ -164,12 +164,15 @@ void StartButtonTest::join_run_from_the_window()
              (QStringList{"File updates started....\n", "Processing the MAIN file....\n",
                           "Processing V-CLEAN file...", "Added the toolchange line to the file....\n",
                           "Processing CLEAN file...", "Processing START file...", "Processing END file...",
-                          "File " + output + " written\n", ".... Files completed....\n"}));
+                          "File " + QDir::toNativeSeparators(output) + " written\n", ".... Files completed....\n"}));
+#ifdef Q_OS_WIN
+    QVERIFY(entries(*window_).join("").contains(u'\\'));  // "File C:\...\jobs\sign.gcode written"
+#endif
     const QByteArray joined =
         "//(start)\nG21\n"                                                          // START
         "\n// Prepended file above here\n"                                          // its marker
         "//(Engrave text)\nG1 X1 (feed)\n"                                          // MAIN
-        "// Concatonated file " + vclean.toLocal8Bit() + " below here\n"
+        "// Concatonated file " + vclean.toLocal8Bit() + " below here\n"  // as chosen: the file keeps its slashes
         "//(V-carve)\nG1 Z-1\n\n"                                                   // V-CLEAN
         "// #####Tool change line added below here\nM400\nG0 Z40 F300\nG0 X0 Y0 F500\nM400\n"
         "M0 ==== TOOL CHANGE ====\n"                                                // tool change
@@ -214,7 +217,8 @@ void StartButtonTest::failing_run_shows_the_error_and_keeps_entries()
     child<QAbstractButton>(*window_, "startb")->click();
 
     QCOMPARE(errors.text(), native(expected.toLocal8Bit() + '\n'));  // stderr is a text stream
-    QCOMPARE(error_message(), expected);
+    // The window shows the path the system's way (C:\ on Windows).
+    QCOMPARE(error_message(), QDir::toNativeSeparators(expected));
     QCOMPARE(entries(*window_).mid(before_run), logged);
     QVERIFY(!QFile::exists(folder_->file("jobs/m.gcode")));
     QCOMPARE(read_bytes(folder_->file("jobs/m.ngc")), QByteArray("(main)\n"));

@@ -91,8 +91,7 @@ void StartupTest::first_start_creates_settings_file()
     QCOMPARE(read_bytes("Ketrun.ini"), native(factory_file));
     QVERIFY(window_->isVisible());
     QCOMPARE(window_->windowTitle(), QStringLiteral("Ketrun"));
-    // 1250 × 540, unless the fonts are so wide that the rows need more (Wine's, for one).
-    QCOMPARE(window_->size(), window_->minimumSizeHint().expandedTo(QSize(1250, 540)));
+    QCOMPARE(window_->size(), opening_size(*window_));
     QVERIFY(window_->minimumSizeHint().height() <= 540);
     compare_settings_shown("gcode", ";", "M0 ==== TOOL CHANGE ====", true);
     for (const auto& [display, placeholder] : placeholders)
@@ -260,12 +259,13 @@ void StartupTest::opens_files_given()
     window_ = ketrun::start_up(files);
 
     QCOMPARE(read_bytes("Ketrun.ini"), native(factory_file));
-    const QString here = QDir::currentPath();
+    // Paths are shown the system's way (C:\ on Windows).
+    const QString here = QDir::toNativeSeparators(QDir::currentPath());
     QStringList displayed;
     for (const char* display : {"first_file", "vclean_file", "clean_file", "begin_file"})
         displayed << child<QLabel>(*window_, display)->text().replace(here, "%1");
-    QCOMPARE(displayed, shown);
-    QCOMPARE(entries(*window_).replaceInStrings(here, "%1"), logged);
+    QCOMPARE(displayed, QDir::toNativeSeparators(shown.join(u'|')).split(u'|'));
+    QCOMPARE(entries(*window_).replaceInStrings(here, "%1"), QDir::toNativeSeparators(logged.join(u'|')).split(u'|'));
 }
 
 QTEST_MAIN(StartupTest)

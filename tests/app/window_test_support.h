@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -85,6 +86,27 @@ inline QByteArray native(QByteArray text)
     text.replace("\n", "\r\n");
 #endif
     return text;
+}
+
+// Ketrun.ini without its Window section, where the preview and the Machine
+// Profile dialog keep their places when they close: the settings alone.
+inline QByteArray settings_bytes(const QString& name)
+{
+    QByteArray bytes = read_bytes(name);
+    const qsizetype at = bytes.indexOf(native("[Window]\n"));
+    if (at < 0)
+        return bytes;
+    const qsizetype next = bytes.indexOf("\n[", at);
+    return bytes.remove(at, next < 0 ? bytes.size() - at : next + 1 - at);
+}
+
+// The size the main window opens at: 1250 × 540 where its screen has room for
+// that and its frame, never less than its rows need (Wine's wide fonts need more).
+inline QSize opening_size(const QWidget& window)
+{
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize room = window.screen()->availableGeometry().size() - frame;
+    return window.minimumSizeHint().expandedTo(QSize(1250, 540).boundedTo(room));
 }
 
 // The named child of `parent`; a missing one ends the test program, as the

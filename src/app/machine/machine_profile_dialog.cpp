@@ -5,6 +5,7 @@
 #include "app/machine/motion_fields.h"
 #include "app/machine/number_field.h"
 #include "app/machine/toolchange_fields.h"
+#include "widgets/window_place.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -133,7 +134,7 @@ MachineProfileDialog::MachineProfileDialog(const gcode::MachineProfile* current,
     layout->addLayout(body_parts);
     layout->addWidget(problems_);
     layout->addWidget(buttons);
-    resize(940, 600);
+    restore_place(*this, "machine_profile", QSize(940, 600));  // where it was left, on the screen
     fit_height();
 }
 
@@ -226,7 +227,9 @@ std::optional<MachineChoice> MachineProfileDialog::choose(const gcode::MachinePr
                                                           const gcode::MachineBody& body, QWidget* parent)
 {
     MachineProfileDialog dialog(current, body, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    store_place(dialog, "machine_profile");
+    if (answer != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
 }

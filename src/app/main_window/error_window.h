@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,7 +15,9 @@ namespace ketrun {
 QWidget* popup(const QString& msg);
 
 // Runs `command`. A failure (any std::exception) is written on standard error
-// and shown in the error window; what the command did before it stays done.
-void run_command(const std::function<void()>& command);
+// and shown in the error window, where the folders of `files` (those the
+// failure may name) are written the system's way; what the command did
+// before it stays done.
+void run_command(const std::function<void()>& command, const QStringList& files = {});
 
 }  // namespace ketrun

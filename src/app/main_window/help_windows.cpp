@@ -1,6 +1,8 @@
 #include "app/main_window/help_windows.h"
 
+#include "app/main_window/widget_looks.h"
 #include "processing/version.h"
+#include "widgets/window_place.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +35,12 @@ QWidget* help_window(const QString& title, const QStringList& lines)
     layout->addWidget(dismiss, 0, Qt::AlignHCenter);
     layout->addStretch();
 
+    // Sized to its content; on a screen narrower than that, as wide as the
+    // screen, its lines wrapped.
+    if (const int width = one_line_width(*label) + 20; width > room_on_screen(*window).width()) {
+        label->setWordWrap(true);
+        fit_width_to_screen(*window, width);
+    }
     window->show();
     return window;
 }

@@ -5,6 +5,7 @@
 #include "app/main_window/main_window_rows.h"
 #include "app/main_window/message_list.h"
 #include "app/main_window/widget_looks.h"
+#include "widgets/window_place.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,7 +126,7 @@ void MainWindow::set_looks()
 {
     setObjectName(QStringLiteral("window"));
     setWindowTitle(QStringLiteral("Ketrun"));
-    resize(1250, 540);
+    fit_to_screen(*this, QSize(1250, 540));  // smaller only on a screen without room for it
     QPalette look = palette();
     look.setColor(QPalette::Window, QColor(u"lightgray"));
     look.setColor(QPalette::WindowText, Qt::black);

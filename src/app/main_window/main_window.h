@@ -114,6 +114,8 @@ private:
     const SettingRow& setting_row(const QString& key) const;
     std::optional<std::filesystem::path> slot_path(const FileSlot& slot) const;
     bool slot_is_set(const FileSlot& slot) const;
+    const QString& slot_file(const FileSlot& slot) const;
+    QStringList chosen_files() const;
     const FileSlot& slot_at(const QPoint& position) const;
     void choose_file(const FileSlot& slot, const QString& file);
     void choose_and_offer(const FileSlot& slot, const QString& file);
@@ -163,6 +165,9 @@ private:
     QPushButton* startb = nullptr;
 
     QAction* clear_actions_[5] = {};  // "Clear" of each file slot, in slot order
+    // Each slot's file as it was chosen, which the run reads (the display
+    // shows it the system's way); empty when unset.
+    QString files_[5];
     QString last_folder_;  // the folder of the file chosen last in this run
     const gcode::MachineProfile* machine_ = nullptr;
     gcode::MachineBody body_;

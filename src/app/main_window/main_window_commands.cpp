@@ -11,6 +11,7 @@
 #include "app/main_window/widget_looks.h"
 #include "settings/machine_body_setting.h"
 #include "settings/machine_setting.h"
+#include "widgets/shown_paths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,13 +163,13 @@ void MainWindow::config_default_save()
 
 void MainWindow::start_button()
 {
-    run_command([this] { run_processing(snapshot(), log_sink()); });
+    run_command([this] { run_processing(snapshot(), log_sink()); }, chosen_files());
 }
 
 // Shows what Start would write, changing nothing here.
 void MainWindow::preview_job()
 {
-    run_command([this] { show_preview(this, snapshot()); });
+    run_command([this] { show_preview(this, snapshot()); }, chosen_files());
 }
 
 // Ends the program, also while Help or error windows are open.
@@ -179,9 +180,19 @@ void MainWindow::exit_program()
     QCoreApplication::quit();
 }
 
+// The core names the files as they were chosen; the list shows them the system's way.
 void MainWindow::log(std::string_view entry)
 {
-    output->append(from_local(entry));
+    output->append(with_shown_folders(from_local(entry), chosen_files()));
+}
+
+QStringList MainWindow::chosen_files() const
+{
+    QStringList files;
+    for (const QString& file : files_)
+        if (!file.isEmpty())
+            files << file;
+    return files;
 }
 
 RunSnapshot MainWindow::snapshot() const
@@ -222,7 +233,12 @@ std::optional<std::filesystem::path> MainWindow::slot_path(const FileSlot& slot)
 {
     if (!slot_is_set(slot))
         return std::nullopt;
-    return to_path((this->*slot.display)->text());
+    return to_path(slot_file(slot));
+}
+
+const QString& MainWindow::slot_file(const FileSlot& slot) const
+{
+    return files_[&slot - file_slots];
 }
 
 bool MainWindow::slot_is_set(const FileSlot& slot) const
@@ -241,8 +257,7 @@ void MainWindow::show_setting(const SettingRow& setting, const QString& value)
 // folder chosen last, or else in the working directory.
 QString MainWindow::dialog_folder(const FileSlot& slot) const
 {
-    const QString current = (this->*slot.display)->text();
-    if (current != QLatin1StringView(slot.placeholder) && !current.isEmpty())
+    if (const QString& current = slot_file(slot); !current.isEmpty())
         return QFileInfo(current).absolutePath();
     return last_folder_.isEmpty() ? QDir::currentPath() : last_folder_;
 }

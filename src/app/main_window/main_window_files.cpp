@@ -7,6 +7,7 @@
 #include "app/main_window/main_window_rows.h"
 #include "app/main_window/message_list.h"
 #include "app/main_window/widget_looks.h"
+#include "widgets/shown_paths.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -48,7 +49,7 @@ void MainWindow::open_files(const QStringList& files)
         if (info.isFile())
             found << info.absoluteFilePath();
         else
-            output->append(QStringLiteral("Not a file, left out: ") + file + u'\n');
+            output->append(QStringLiteral("Not a file, left out: ") + shown_path(file) + u'\n');
     }
     choose_by_name(found, true);
 }
@@ -71,7 +72,7 @@ void MainWindow::choose_by_name(const QStringList& files, bool first_is_main)
         if (!picks[part].isEmpty())
             choose_file(file_slots[part], picks[part]);
     for (const QString& file : left_out)
-        output->append(QStringLiteral("One file per slot, left out: ") + file + u'\n');
+        output->append(QStringLiteral("One file per slot, left out: ") + shown_path(file) + u'\n');
     if (!picks[0].isEmpty())
         offer_clean_up_files();
 }
@@ -81,7 +82,7 @@ void MainWindow::offer_clean_up_files()
 {
     if (!slot_is_set(file_slots[0]) || slot_is_set(file_slots[1]) || slot_is_set(file_slots[2]))
         return;
-    const CleanUpFiles found = clean_up_files_beside(first_file->text());
+    const CleanUpFiles found = clean_up_files_beside(slot_file(file_slots[0]));
     QStringList names;
     for (const QString& file : {found.vclean, found.clean})
         if (!file.isEmpty())
@@ -101,7 +102,7 @@ void MainWindow::find_clean_up_files()
         log("The V-CLEAN and CLEAN files are already chosen\n");
         return;
     }
-    const CleanUpFiles found = clean_up_files_beside(first_file->text());
+    const CleanUpFiles found = clean_up_files_beside(slot_file(file_slots[0]));
     const QString* files[] = {&found.vclean, &found.clean};  // for slots 1 and 2
     bool chosen = false;
     for (int index = 1; index <= 2; ++index) {
@@ -111,7 +112,7 @@ void MainWindow::find_clean_up_files()
         chosen = true;
     }
     if (!chosen)
-        output->append(QStringLiteral("No clean-up files found beside ") + file_name(first_file->text()) + u'\n');
+        output->append(QStringLiteral("No clean-up files found beside ") + file_name(slot_file(file_slots[0])) + u'\n');
 }
 
 void MainWindow::clear_file(const QString& param)
@@ -126,8 +127,10 @@ void MainWindow::clear_file(const QString& param)
 // `file` empty: the slot is unset and shows its placeholder.
 void MainWindow::show_file(const FileSlot& slot, const QString& file)
 {
-    (this->*slot.display)->setText(file.isEmpty() ? QString::fromLatin1(slot.placeholder) : file);
-    describe_file_row(*(this->*slot.button), *(this->*slot.display), QString::fromLatin1(slot.name), file);
+    files_[&slot - file_slots] = file;
+    const QString shown = shown_path(file);
+    (this->*slot.display)->setText(file.isEmpty() ? QString::fromLatin1(slot.placeholder) : shown);
+    describe_file_row(*(this->*slot.button), *(this->*slot.display), QString::fromLatin1(slot.name), shown);
     clear_actions_[&slot - file_slots]->setEnabled(!file.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -36,6 +37,12 @@ void set_background(QWidget* widget, const QColor& colour)
     look.setColor(QPalette::Window, colour);
     widget->setPalette(look);
     widget->setAutoFillBackground(true);
+}
+
+int one_line_width(const QLabel& label)
+{
+    const QMargins frame = label.contentsMargins();
+    return label.fontMetrics().size(0, label.text()).width() + 2 * label.margin() + frame.left() + frame.right();
 }
 
 void set_point_size(QWidget* widget, int points, bool bold, bool italic)

@@ -2,6 +2,7 @@
 #pragma once
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 class QColor;
 
@@ -17,6 +18,9 @@ void set_text_colour(QWidget* widget, const QColor& colour);
 void gray(QWidget* line);
 // Sets the background of `widget` (and of the children that inherit its palette).
 void set_background(QWidget* widget, const QColor& colour);
+
+// The width `label`'s text takes with each of its lines on one line, margins included.
+int one_line_width(const QLabel& label);
 
 // Sets the point size of `widget`'s font, keeping the family.
 void set_point_size(QWidget* widget, int points, bool bold = false, bool italic = false);

@@ -7,6 +7,8 @@
 #include "app/preview/legend.h"
 #include "app/preview/preview_canvas.h"
 #include "app/preview/summary_panel.h"
+#include "app/preview/path_text.h"
+#include "widgets/shown_paths.h"
 #include "widgets/window_place.h"
 
 #include <QAction>
@@ -215,7 +217,13 @@ void PreviewWindow::connect_loader()
     loader_.setObjectName(QStringLiteral("loader"));
     connect(&loader_, &JobLoader::progressed, this, &PreviewWindow::show_progress);
     connect(&loader_, &JobLoader::loaded, this, &PreviewWindow::show_loaded);
-    connect(&loader_, &JobLoader::failed, this, &PreviewWindow::show_message);
+    // The reason names a file as it was given; the window shows it the system's way.
+    connect(&loader_, &JobLoader::failed, this, [this](const QString& reason) {
+        QStringList files;
+        for (const gcode::Piece& piece : jobs_[static_cast<std::size_t>(current_)].pieces)
+            files << path_text(piece.path);
+        show_message(with_shown_folders(reason, files));
+    });
 }
 
 }  // namespace ketrun::preview

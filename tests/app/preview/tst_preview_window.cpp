@@ -259,7 +259,7 @@ void PreviewWindowTest::a_file_that_cannot_be_read_shows_the_reason()
 
     PreviewWindow* window = open_reading(snapshot);
     QTRY_VERIFY(child<QLabel>(window, "message")->isVisible());
-    QCOMPARE(text_of(window, "message"), reason);
+    QCOMPARE(text_of(window, "message"), QDir::toNativeSeparators(reason));  // the file named the system's way
     QVERIFY(!window->loaded());
 }
 
