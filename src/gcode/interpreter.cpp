@@ -520,7 +520,7 @@ bool Interpreter::move_or_set_mode(const Words& words, bool axes_used, Source so
         }
     }
     if (mode == MotionMode::none)
-        state_.cycle_memory.initial_level_set = false;  // G80 ends the run of cycles
+        cycle_memory_.initial_level_set = false;  // G80 ends the run of cycles
     const bool arc_words = words.has('I') || words.has('J') || words.has('K') || words.has('R');
     if (!axes_used && (words.has_axis() || ((mode == MotionMode::arc_cw || mode == MotionMode::arc_ccw) && arc_words))) {
         if (mode == MotionMode::none) {
@@ -529,7 +529,7 @@ bool Interpreter::move_or_set_mode(const Words& words, bool axes_used, Source so
         }
         if (mode == MotionMode::cycle)
             return canned_cycle(words, cycle, source);
-        state_.cycle_memory.initial_level_set = false;  // a move that is no cycle ends the run
+        cycle_memory_.initial_level_set = false;  // a move that is no cycle ends the run
         return motion(words, mode, source);
     }
     if (cycle_code && !axes_used) {
@@ -721,7 +721,7 @@ bool Interpreter::canned_cycle(const Words& words, int code, Source source)
                          state_.feed,
                          state_.inverse_time};
     // The checks come first: a refused line makes no step.
-    CycleMemory memory = state_.cycle_memory;
+    CycleMemory memory = cycle_memory_;
     struct NoSteps : CycleSteps {
         void traverse(const Point&) override {}
         void feed(const Point&) override {}
@@ -735,7 +735,7 @@ bool Interpreter::canned_cycle(const Words& words, int code, Source source)
         return false;
     }
     CycleMoves moves(sink_, state_, source);
-    run_cycle(context, w, state_.cycle_memory, moves, end);
+    run_cycle(context, w, cycle_memory_, moves, end);
     state_.position = end;
     state_.motion = MotionMode::cycle;
     state_.cycle = code;

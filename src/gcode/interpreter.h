@@ -37,7 +37,6 @@ struct ModalState {
     double spindle_speed = 0;                               // rev/min, the last S word
     unsigned char coolant = 0;                              // bits: 1 mist (M7), 2 flood (M8)
     RetractMode retract = RetractMode::r_plane;             // G99 unless G98, as rs274 starts
-    CycleMemory cycle_memory;
 };
 
 class Interpreter {
@@ -117,6 +116,9 @@ private:
     // the probe is taken to have touched there.
     std::optional<Move> pending_probe_;
     double dwell_scale_ = 1.0;  // seconds per unit of G4's P
+    // What a run of canned cycles carries from line to line; kept out of the
+    // modal state, which every line copies.
+    CycleMemory cycle_memory_;
 };
 
 }  // namespace ketrun::gcode
