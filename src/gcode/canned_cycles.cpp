@@ -16,28 +16,27 @@ constexpr double most_steps = 1e6;
 const char* plane_text(Plane plane) { return plane == Plane::xy ? "XY" : plane == Plane::zx ? "XZ" : "YZ"; }
 char normal_letter(Plane plane) { return plane == Plane::xy ? 'Z' : plane == Plane::zx ? 'Y' : 'X'; }
 
-// A cycle in one plane: the plane's two axes and its normal, the depth's.
-class Cycle {
-public:
-    Cycle(const CycleContext& c, CycleSteps& steps) : c_(c), frame_(plane_frame(c.plane)), steps_(steps) {}
+// A cycle's steps in one plane: points given by the plane's two axes and
+// its normal, the depth's.
+struct Cycle {
+    const CycleContext& context;
+    PlaneFrame frame;
+    CycleSteps& steps;
 
     // The point with `first` and `second` on the plane's axes and `normal`
     // along its normal (LinuxCNC's cycle_feed and cycle_traverse).
     Point at(double first, double second, double normal) const
     {
-        Point p = c_.position;
-        coord(p, frame_.a) = first;
-        coord(p, frame_.b) = second;
-        coord(p, frame_.normal) = normal;
+        Point p = context.position;
+        coord(p, frame.a) = first;
+        coord(p, frame.b) = second;
+        coord(p, frame.normal) = normal;
         return p;
     }
-    void traverse(double first, double second, double normal) { steps_.traverse(at(first, second, normal)); }
-    void feed(double first, double second, double normal) { steps_.feed(at(first, second, normal)); }
-    void turn(Spindle direction) { steps_.spindle(direction); }
-
-    const CycleContext& c_;
-    PlaneFrame frame_;
-    CycleSteps& steps_;
+    void traverse(double first, double second, double normal) { steps.traverse(at(first, second, normal)); }
+    void feed(double first, double second, double normal) { steps.feed(at(first, second, normal)); }
+    void turn(Spindle direction) { steps.spindle(direction); }
+    void dwell(double seconds) { steps.dwell(seconds); }
 };
 
 // Why the line can't be run, checked before any step as LinuxCNC checks it.
@@ -89,7 +88,7 @@ void drill(Cycle& cy, const CycleContext& c, double a, double b, double r, doubl
         break;
     case 820:
         cy.feed(a, b, bottom);
-        cy.steps_.dwell(m.p);
+        cy.dwell(m.p);
         cy.traverse(a, b, clear);
         break;
     case 730:
@@ -114,7 +113,7 @@ void drill(Cycle& cy, const CycleContext& c, double a, double b, double r, doubl
             cy.feed(b, bottom, a);
         cy.turn(Spindle::off);
         cy.turn(Spindle::counterclockwise);
-        cy.steps_.dwell(m.p);
+        cy.dwell(m.p);
         if (c.plane == Plane::xy)
             cy.feed(a, b, clear);
         else if (c.plane == Plane::yz)
@@ -131,7 +130,7 @@ void drill(Cycle& cy, const CycleContext& c, double a, double b, double r, doubl
         break;
     case 860:
         cy.feed(a, b, bottom);
-        cy.steps_.dwell(m.p);
+        cy.dwell(m.p);
         cy.turn(Spindle::off);
         cy.traverse(a, b, clear);
         cy.turn(turning);
@@ -152,14 +151,14 @@ void drill(Cycle& cy, const CycleContext& c, double a, double b, double r, doubl
         break;
     case 880:
         cy.feed(a, b, bottom);
-        cy.steps_.dwell(m.p);
+        cy.dwell(m.p);
         cy.turn(Spindle::off);
-        cy.steps_.stop();
+        cy.steps.stop();
         cy.turn(turning);
         break;
     default:  // 890
         cy.feed(a, b, bottom);
-        cy.steps_.dwell(m.p);
+        cy.dwell(m.p);
         cy.feed(a, b, clear);
         break;
     }
@@ -171,8 +170,8 @@ std::string run_cycle(const CycleContext& c, const CycleWords& w, CycleMemory& m
 {
     if (std::string why = refusal(c, w, m); !why.empty())
         return why;
-    Cycle cy(c, steps);
-    const PlaneFrame& f = cy.frame_;
+    Cycle cy{c, plane_frame(c.plane), steps};
+    const PlaneFrame& f = cy.frame;
     const std::optional<double> given[3] = {w.x, w.y, w.z};
     const auto word = [&](int axis) { return given[axis]; };
 
