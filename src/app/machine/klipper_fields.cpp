@@ -1,5 +1,7 @@
 #include "app/machine/klipper_fields.h"
 
+#include "app/machine/field_widgets.h"
+
 #include "app/machine/number_field.h"
 #include "gcode/klipper_config.h"
 #include "settings/machine_body_setting.h"
@@ -119,24 +121,6 @@ QString placeholder(std::size_t index)
     return QString::fromStdString(gcode::millimetre_text(setting(defaults, index)));
 }
 
-QPushButton* button(const QString& name, const QString& text, const QString& said, QWidget* parent)
-{
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAccessibleName(said);
-    made->setAutoDefault(false);  // Enter in a field still means OK
-    return made;
-}
-
-QLabel* plain_label(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 }  // namespace
 
 KlipperFields::KlipperFields(const std::optional<gcode::KlipperSettings>& klipper, QWidget* parent)
@@ -197,13 +181,13 @@ QWidget* KlipperFields::create_config_box()
     config_->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("square_corner_velocity: 5.0  # comment")) + 24,
                             metrics.lineSpacing() * 5);
     column->addWidget(config_, 1);
-    QPushButton* read = button(QStringLiteral("read_klipper_config"), QStringLiteral("&Read"),
+    QPushButton* read = field_button(QStringLiteral("read_klipper_config"), QStringLiteral("&Read"),
                                QStringLiteral("Read printer.cfg"), part);
     read->setToolTip(QStringLiteral("Fills the fields from [printer]'s max_velocity, max_accel, minimum_cruise_ratio "
                                     "(or max_accel_to_decel), square_corner_velocity, max_z_velocity, max_z_accel "
                                     "and [gcode_arcs]'s resolution; takes nothing while a value is bad"));
     connect(read, &QPushButton::clicked, this, &KlipperFields::read_config);
-    QPushButton* clear = button(QStringLiteral("clear_klipper"), QStringLiteral("C&lear"),
+    QPushButton* clear = field_button(QStringLiteral("clear_klipper"), QStringLiteral("C&lear"),
                                 QStringLiteral("Clear the Klipper settings"), part);
     clear->setToolTip(QStringLiteral("Empties the fields: no Klipper settings"));
     connect(clear, &QPushButton::clicked, this, &KlipperFields::clear);

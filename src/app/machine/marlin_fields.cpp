@@ -1,5 +1,7 @@
 #include "app/machine/marlin_fields.h"
 
+#include "app/machine/field_widgets.h"
+
 #include "app/machine/number_field.h"
 #include "gcode/marlin_report.h"
 #include "settings/machine_body_setting.h"
@@ -153,24 +155,6 @@ QString default_text(std::size_t index)
     return number_text(setting(defaults, index));
 }
 
-QPushButton* button(const QString& name, const QString& text, const QString& said, QWidget* parent)
-{
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAccessibleName(said);
-    made->setAutoDefault(false);  // Enter in a field still means OK
-    return made;
-}
-
-QLabel* plain_label(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 }  // namespace
 
 MarlinFields::MarlinFields(const std::optional<gcode::MarlinSettings>& marlin, QWidget* parent)
@@ -241,12 +225,12 @@ QWidget* MarlinFields::create_report_box()
     report_->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("echo:  M203 X300.00 Y300.00 Z5.00")) + 24,
                             metrics.lineSpacing() * 5);
     column->addWidget(report_, 1);
-    QPushButton* read = button(QStringLiteral("read_marlin_report"), QStringLiteral("&Read"),
+    QPushButton* read = field_button(QStringLiteral("read_marlin_report"), QStringLiteral("&Read"),
                                QStringLiteral("Read the M503 report"), part);
     read->setToolTip(QStringLiteral("Fills the fields from M92, M203, M201, M204 and M205 (J, or X Y Z with classic "
                                     "jerk); takes nothing while a value is bad"));
     connect(read, &QPushButton::clicked, this, &MarlinFields::read_report);
-    QPushButton* clear = button(QStringLiteral("clear_marlin"), QStringLiteral("C&lear"),
+    QPushButton* clear = field_button(QStringLiteral("clear_marlin"), QStringLiteral("C&lear"),
                                 QStringLiteral("Clear the Marlin settings"), part);
     clear->setToolTip(QStringLiteral("Empties the fields: no Marlin settings"));
     connect(clear, &QPushButton::clicked, this, &MarlinFields::clear);

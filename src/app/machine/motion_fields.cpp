@@ -1,5 +1,7 @@
 #include "app/machine/motion_fields.h"
 
+#include "app/machine/field_widgets.h"
+
 #include "app/machine/number_field.h"
 #include "gcode/motion_report.h"
 #include "settings/machine_body_setting.h"
@@ -83,15 +85,6 @@ std::optional<double> value_of(const QLineEdit& field, ParseNumber parse)
 
 bool is_empty(const QLineEdit* field) { return field->text().trimmed().isEmpty(); }
 
-QPushButton* button(const QString& name, const QString& text, const QString& said, QWidget* parent)
-{
-    auto* made = new QPushButton(text, parent);
-    made->setObjectName(name);
-    made->setAccessibleName(said);
-    made->setAutoDefault(false);  // Enter in a field still means OK
-    return made;
-}
-
 }  // namespace
 
 MotionFields::MotionFields(const std::optional<gcode::MotionSettings>& motion, QWidget* parent)
@@ -126,7 +119,7 @@ QWidget* MotionFields::create_fields()
         connect(fields_[i], &QLineEdit::textChanged, this, &MotionFields::show_what_the_time_uses);
     }
     lay_out_fields(*grid, part);
-    QPushButton* clear = button(QStringLiteral("clear_motion"), QStringLiteral("C&lear"),
+    QPushButton* clear = field_button(QStringLiteral("clear_motion"), QStringLiteral("C&lear"),
                                 QStringLiteral("Clear the motion settings"), part);
     clear->setToolTip(QStringLiteral("Empties the fields: no motion settings"));
     connect(clear, &QPushButton::clicked, this, &MotionFields::clear);
@@ -175,7 +168,7 @@ QWidget* MotionFields::create_report_box()
     const QFontMetrics metrics = report_->fontMetrics();
     report_->setMinimumSize(metrics.horizontalAdvance(report_->placeholderText()) + 24, metrics.lineSpacing() * 5);
     column->addWidget(report_, 1);
-    QPushButton* read = button(QStringLiteral("read_report"), QStringLiteral("&Read"),
+    QPushButton* read = field_button(QStringLiteral("read_report"), QStringLiteral("&Read"),
                                QStringLiteral("Read the $$ report"), part);
     read->setToolTip(QStringLiteral("Fills the fields from the report's $11, $12, $110-$112 and $120-$122"));
     connect(read, &QPushButton::clicked, this, &MotionFields::read_report);
