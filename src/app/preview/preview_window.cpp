@@ -20,11 +20,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ketrun::preview {
 namespace {
@@ -72,21 +75,22 @@ void PreviewWindow::create_status_bar()
 // when the window is too short for it.
 QWidget* PreviewWindow::create_central()
 {
-    auto* splitter = new QSplitter;
-    splitter->addWidget(create_drawing_side());
+    splitter_ = new QSplitter;
+    splitter_->addWidget(create_drawing_side());
     summary_ = new SummaryPanel;
-    auto* summary_scroll = new QScrollArea;
-    summary_scroll->setObjectName(QStringLiteral("summary_scroll"));
-    summary_scroll->setWidget(summary_);
-    summary_scroll->setWidgetResizable(true);
-    summary_scroll->setFrameShape(QFrame::NoFrame);
-    splitter->addWidget(summary_scroll);
-    splitter->setStretchFactor(0, 1);
+    summary_scroll_ = new QScrollArea;
+    summary_scroll_->setObjectName(QStringLiteral("summary_scroll"));
+    summary_scroll_->setWidget(summary_);
+    summary_scroll_->setWidgetResizable(true);
+    summary_scroll_->setFrameShape(QFrame::NoFrame);
+    splitter_->addWidget(summary_scroll_);
+    splitter_->setStretchFactor(0, 1);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { column_set_by_user_ = true; });
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(create_notice());
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
     return central;
 }
 
@@ -210,6 +214,19 @@ QWidget* PreviewWindow::create_notice()
     layout->addWidget(reload);
     notice_->hide();
     return notice_;
+}
+
+// The summary as wide as its figures on one line, but no more than two
+// fifths of the window: a narrow window wraps them. A column the user sized stays.
+void PreviewWindow::fit_summary_column()
+{
+    if (column_set_by_user_)
+        return;
+    const int room = splitter_->width() - splitter_->handleWidth();
+    const int now = splitter_->sizes().value(1);
+    const int column = std::min(now + summary_->width_to_unwrap(), std::max(now, room * 2 / 5));
+    if (column > now)
+        splitter_->setSizes({room - column, column});
 }
 
 void PreviewWindow::connect_loader()

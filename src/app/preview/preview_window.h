@@ -23,6 +23,8 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
 class QStackedWidget;
 
 namespace ketrun::preview {
@@ -65,6 +67,7 @@ private:
     QWidget* create_message_page();
     QWidget* create_notice();
     void connect_loader();
+    void fit_summary_column();
 
     void read(int index);
     void watch(const gcode::Job& job);
@@ -104,6 +107,9 @@ private:
     Legend* legend_ = nullptr;
     PreviewCanvas* canvas_ = nullptr;
     SummaryPanel* summary_ = nullptr;
+    QScrollArea* summary_scroll_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    bool column_set_by_user_ = false;  // the handle between drawing and summary was dragged
     QLabel* pointer_position_ = nullptr;
 };
 

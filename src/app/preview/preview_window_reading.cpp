@@ -100,6 +100,7 @@ void PreviewWindow::show_loaded(std::shared_ptr<const LoadedJob> job)
             tools[i] = *chosen_[i];
     show_tools(tools);
     summary_->show_job(*loaded_);
+    fit_summary_column();
     pages_->setCurrentWidget(canvas_);
     canvas_->set_switches(legend_->switches());
     canvas_->set_chosen_tools(chosen_);

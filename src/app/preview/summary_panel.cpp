@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ketrun::preview {
 namespace {
 
@@ -48,6 +50,8 @@ SummaryPanel::SummaryPanel(QWidget* parent) : QWidget(parent)
     stop_warning_->setWordWrap(true);
     stop_warning_->setTextFormat(Qt::PlainText);
     stop_warning_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    // It wraps to the column's width; the figures choose that width.
+    stop_warning_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* figures = new QGroupBox(QStringLiteral("Summary"));
     auto* form = new QFormLayout(figures);
@@ -142,6 +146,14 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
     const std::uint64_t more = warnings.total() - warnings.kept().size();
     more_warnings_->setText(more ? QStringLiteral("and %1 more").arg(more) : QString());
     more_warnings_->setVisible(more > 0);
+}
+
+int SummaryPanel::width_to_unwrap() const
+{
+    int wider = 0;
+    for (const WrappedFigure* figure : findChildren<WrappedFigure*>())
+        wider = std::max(wider, figure->sizeHint().width() - figure->width());
+    return wider;
 }
 
 void SummaryPanel::clear()

@@ -24,6 +24,8 @@ public:
 
     void show_job(const LoadedJob& job);
     void clear();
+    // How much wider the panel would have to be for no figure to wrap.
+    int width_to_unwrap() const;
 
 private:
     WrappedFigure* add_figure(QFormLayout* form, const QString& name, const QString& label);
