@@ -200,11 +200,10 @@ KlipperSettings pick_klipper(const std::uint8_t* b)
     return s;
 }
 
-// Finite, told in order, and no faster than the straight path at the top
-// speed Klipper's planner keeps to.
-void check_klipper(const KlipperSettings& settings, const std::string& text)
+// A firmware's own planner: the time is finite, and each move is told once,
+// in order, within it.
+void check_planner(PlannerModel&& planner, const std::string& text)
 {
-    KlipperPlanner planner(settings);
     std::uint64_t told = 0;
     double last_end = 0;
     planner.set_listener(in_order(told, last_end));
@@ -249,21 +248,6 @@ MarlinSettings pick_marlin(const std::uint8_t* b)
     return s;
 }
 
-// Finite, and each move told once, in order.
-void check_marlin(const MarlinSettings& settings, const std::string& text)
-{
-    MarlinPlanner planner(settings);
-    std::uint64_t told = 0;
-    double last_end = 0;
-    planner.set_listener(in_order(told, last_end));
-    Job job;
-    job.pieces.push_back({Slot::main, {}, text});
-    read_job(job, planner);
-    const TimeResult result = planner.finish();
-    if (!std::isfinite(result.seconds) || last_end > result.seconds * (1 + 1e-12))
-        std::abort();
-}
-
 void check_m503(const std::string& text)
 {
     const MarlinReport report = read_marlin_report(text);
@@ -292,9 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data) + setting_bytes, size - setting_bytes);
     check_time(pick_settings(data), 2 + data[4] % 40, text);
     check_report(text);
-    check_klipper(pick_klipper(data), text);
+    check_planner(KlipperPlanner(pick_klipper(data)), text);
     check_printer_cfg(text);
-    check_marlin(pick_marlin(data), text);
+    check_planner(MarlinPlanner(pick_marlin(data)), text);
     check_m503(text);
     return 0;
 }
