@@ -6,10 +6,28 @@
 namespace ketrun::gcode {
 namespace {
 
-// Below this many times the acceleration, a rate squared changes by more
-// than a hundredth of itself in one step: such steps are timed one by one,
-// faster ones in closed form (their rates follow v² = v0² + 2an closely).
-constexpr double stepwise_below = 100;
+// Below this many times the acceleration a rate squared changes by more than
+// an eighth of itself in one step: such steps are timed one by one (a ramp
+// has a handful of them), faster ones in closed form.
+constexpr double stepwise_below = 16;
+
+// Each step is timed at the rate computed before it, so over n steps
+// v(k+1) = v(k) ± a / v(k): the time is exactly |v(n) − v(0)| / a, and
+// v(n)² = v(0)² ± 2an + a²Σ1/v(k)², the sum close to a·ln of the rates' ratio.
+double rate_after(double from, double accel, double steps, double sign)
+{
+    const double plain = from * from + sign * 2 * accel * steps;
+    if (plain <= 0)
+        return 0;
+    const double first = std::sqrt(plain);
+    return std::sqrt(std::max(plain + accel * std::log(sign > 0 ? first / from : from / first), 0.0));
+}
+
+// The steps from rate `from` to `to` (same sign of change as `sign`).
+double steps_between(double from, double to, double accel, double sign)
+{
+    return sign * (to * to - from * from - sign * accel * std::log(sign > 0 ? to / from : from / to)) / (2 * accel);
+}
 
 struct Ramp {
     double seconds = 0;
@@ -34,11 +52,12 @@ Ramp speed_up(double next, double accel, double nominal, std::uint64_t steps)
         ramp.seconds += static_cast<double>(steps) / nominal;
         return ramp;
     }
-    const double to_nominal = (nominal * nominal - next * next) / (2 * accel);
     const auto n = static_cast<double>(steps);
+    const double to_nominal = steps_between(next, nominal, accel, 1);
     if (to_nominal >= n) {
-        ramp.seconds += (std::sqrt(next * next + 2 * accel * n) - next) / accel;
-        ramp.rate = std::sqrt(next * next + 2 * accel * (n - 1));
+        const double reached = rate_after(next, accel, n, 1);
+        ramp.seconds += (reached - next) / accel;
+        ramp.rate = rate_after(next, accel, n - 1, 1);
         return ramp;
     }
     ramp.seconds += (nominal - next) / accel + (n - to_nominal) / nominal;
@@ -53,12 +72,12 @@ double slow_down(double from, double accel, double final_rate, std::uint64_t ste
     double rate = from;
     const double stepwise_from = std::max(final_rate, std::sqrt(stepwise_below * accel));
     if (rate > stepwise_from && steps > 0) {
-        const double fast_steps = std::floor((rate * rate - stepwise_from * stepwise_from) / (2 * accel));
-        const auto n = static_cast<std::uint64_t>(std::min(fast_steps, static_cast<double>(steps)));
-        const double reached = std::sqrt(std::max(rate * rate - 2 * accel * static_cast<double>(n), 0.0));
+        const double fast_steps = std::floor(steps_between(rate, stepwise_from, accel, -1));
+        const double n = std::min(fast_steps, static_cast<double>(steps));
+        const double reached = rate_after(rate, accel, n, -1);
         seconds += (rate - reached) / accel;
         rate = reached;
-        steps -= n;
+        steps -= static_cast<std::uint64_t>(n);
     }
     while (steps > 0 && rate > final_rate) {
         seconds += 1 / rate;
