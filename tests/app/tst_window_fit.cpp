@@ -195,11 +195,9 @@ void WindowFitTest::preview_of_the_joined_job_fits_and_shows_every_text()
     QVERIFY(preview);
     QVERIFY(child<QLabel>(*preview, "stop_warning")->isVisible());  // the job's M2 before V-CLEAN: the longest text
     check_preview_texts(*preview);
-    // With this much room the figures keep to one line each, as on a large screen.
-    for (const QString figure : {"time", "new_tool", "size"}) {
-        const auto* label = child<QLabel>(*preview, figure);
-        QCOMPARE(label->height(), label->heightForWidth(100000));
-    }
+    // The legend keeps its one row (the summary's figures wrap first).
+    const auto* legend = child<QWidget>(*preview, "legend");
+    QCOMPARE(legend->height(), legend->sizeHint().height());
     QVERIFY(preview->minimumSizeHint().width() < free_area().width() / 2);
     QVERIFY(preview->minimumSizeHint().height() < free_area().height() / 2);
 }

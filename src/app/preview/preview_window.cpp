@@ -216,15 +216,17 @@ QWidget* PreviewWindow::create_notice()
     return notice_;
 }
 
-// The summary as wide as its figures on one line, but no more than two
-// fifths of the window: a narrow window wraps them. A column the user sized stays.
+// The summary as wide as its figures on one line, where that leaves the
+// legend its one row and takes no more than two fifths of the window; else
+// they wrap. A column the user sized stays.
 void PreviewWindow::fit_summary_column()
 {
     if (column_set_by_user_)
         return;
     const int room = splitter_->width() - splitter_->handleWidth();
     const int now = splitter_->sizes().value(1);
-    const int column = std::min(now + summary_->width_to_unwrap(), std::max(now, room * 2 / 5));
+    const int most = std::min(room - splitter_->widget(0)->sizeHint().width(), room * 2 / 5);
+    const int column = std::min(now + summary_->width_to_unwrap(), std::max(now, most));
     if (column > now)
         splitter_->setSizes({room - column, column});
 }

@@ -100,7 +100,9 @@ void PreviewWindow::show_loaded(std::shared_ptr<const LoadedJob> job)
             tools[i] = *chosen_[i];
     show_tools(tools);
     summary_->show_job(*loaded_);
-    fit_summary_column();
+    // Once the legend's new entries are shown (a layout shows them later), so
+    // that they count.
+    QMetaObject::invokeMethod(this, &PreviewWindow::fit_summary_column, Qt::QueuedConnection);
     pages_->setCurrentWidget(canvas_);
     canvas_->set_switches(legend_->switches());
     canvas_->set_chosen_tools(chosen_);
