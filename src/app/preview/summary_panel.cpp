@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace ketrun::preview {
 namespace {
@@ -148,10 +149,15 @@ void SummaryPanel::show_warnings(const LoadedJob& job)
     more_warnings_->setVisible(more > 0);
 }
 
+std::array<WrappedFigure*, 10> SummaryPanel::figures() const
+{
+    return {output_, size_, depth_, cut_length_, rapid_length_, time_, pauses_, tool_changes_, new_tool_, lines_};
+}
+
 int SummaryPanel::width_to_unwrap() const
 {
     int wider = 0;
-    for (const WrappedFigure* figure : findChildren<WrappedFigure*>())
+    for (const WrappedFigure* figure : figures())
         wider = std::max(wider, figure->sizeHint().width() - figure->width());
     return wider;
 }
@@ -159,9 +165,7 @@ int SummaryPanel::width_to_unwrap() const
 void SummaryPanel::clear()
 {
     stop_warning_->hide();
-    const std::initializer_list<WrappedFigure*> figures = {output_, size_,   depth_,        cut_length_, rapid_length_,
-                                                     time_,   pauses_, tool_changes_, new_tool_,   lines_};
-    for (WrappedFigure* figure : figures)
+    for (WrappedFigure* figure : figures())
         figure->set_text(QString());
     warnings_->clear();
     more_warnings_->hide();

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QFormLayout;
 class QLabel;
 class QTreeWidget;
@@ -31,6 +33,7 @@ private:
     WrappedFigure* add_figure(QFormLayout* form, const QString& name, const QString& label);
     void show_figures(const LoadedJob& job);
     void show_warnings(const LoadedJob& job);
+    std::array<WrappedFigure*, 10> figures() const;  // each figure of the form, top to bottom
 
     QLabel* stop_warning_;
     WrappedFigure* output_;
