@@ -259,6 +259,7 @@ void WindowFitTest::dialogs_and_small_windows_fit()
 // again, it comes back there; a place off the screen comes back onto it.
 void WindowFitTest::preview_opens_where_it_was_left()
 {
+    SKIP_TEXT_WIDTHS_UNDER_WINE();  // there the preview's texts make it wider than the test's screen
     const QByteArray ini_before = read_bytes("Ketrun.ini");
     ketrun::preview::PreviewWindow* preview = open_preview();
     QVERIFY(preview);
