@@ -102,27 +102,26 @@ void drill(Cycle& cy, const CycleContext& c, double a, double b, double r, doubl
         cy.feed(a, b, bottom);
         cy.traverse(a, b, clear);
         break;
-    case 840:
-        // LinuxCNC feeds to (bottom, a, b) and back in the YZ plane and to
-        // (b, bottom, a) in XZ: its order of arguments for those planes.
-        if (c.plane == Plane::xy)
-            cy.feed(a, b, bottom);
-        else if (c.plane == Plane::yz)
-            cy.feed(bottom, a, b);
-        else
-            cy.feed(b, bottom, a);
+    case 840: {
+        // LinuxCNC feeds to (depth, a, b) in the YZ plane and to (b, depth,
+        // a) in XZ: its order of arguments for those planes.
+        const auto tap_to = [&](double depth) {
+            if (c.plane == Plane::xy)
+                cy.feed(a, b, depth);
+            else if (c.plane == Plane::yz)
+                cy.feed(depth, a, b);
+            else
+                cy.feed(b, depth, a);
+        };
+        tap_to(bottom);
         cy.turn(Spindle::off);
         cy.turn(Spindle::counterclockwise);
         cy.dwell(m.p);
-        if (c.plane == Plane::xy)
-            cy.feed(a, b, clear);
-        else if (c.plane == Plane::yz)
-            cy.feed(clear, a, b);
-        else
-            cy.feed(b, clear, a);
+        tap_to(clear);
         cy.turn(Spindle::off);
         cy.turn(Spindle::clockwise);
         break;
+    }
     case 850:
         cy.feed(a, b, bottom);
         cy.feed(a, b, r);

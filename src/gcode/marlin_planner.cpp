@@ -87,6 +87,7 @@ MarlinPlanner::MarlinPlanner(const MarlinSettings& s)
         limits_.max_acceleration_steps[axis] = static_cast<std::uint32_t>(
             std::min(limits_.max_acceleration[axis] * limits_.steps_per_mm[axis], 4e9f));
     }
+    limits_.rapid_speed = in_range(marlin_rapid_feed(s) / 60, least_setting, largest_setting);
     limits_.travel_acceleration = in_range(s.travel_acceleration, least_setting, largest_setting);
     limits_.min_travel_feedrate = in_range(s.min_travel_feedrate, 0, largest_setting);
     limits_.junction_deviation = in_range(s.junction_deviation, least_setting, largest_setting);
@@ -109,7 +110,7 @@ void MarlinPlanner::move(const Move& move)
             set_position(move.start);  // the offsets moved, not the machine
         double feed_mm_s = move.feed / 60;
         if (move.kind == MoveKind::rapid)
-            feed_mm_s = std::max(limits_.max_feedrate[0], limits_.max_feedrate[1]);  // the F a fitted G0 has
+            feed_mm_s = limits_.rapid_speed;  // the F a fitted G0 has
         else if (move.inverse_time)
             feed_mm_s *= move.kind == MoveKind::arc ? arc_length(move) : std::hypot(move.end.x - move.start.x,
                                                                                    move.end.y - move.start.y,

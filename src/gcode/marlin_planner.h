@@ -115,6 +115,7 @@ private:
     struct Limits {
         Floats steps_per_mm, mm_per_step, max_feedrate, max_acceleration;
         std::array<std::uint32_t, 3> max_acceleration_steps;
+        float rapid_speed;  // mm/s, as marlin_rapid_feed writes it
         float travel_acceleration, min_travel_feedrate, junction_deviation;
         std::int32_t min_segment_time_us;
         bool classic_jerk;
