@@ -36,8 +36,9 @@ const KeyInfo* find_known(std::string_view param)
     return nullptr;
 }
 
-// The whole file as bytes; a file that doesn't exist is empty.
-std::string read_file(const std::filesystem::path& file)
+}  // namespace
+
+std::string read_settings_text(const std::filesystem::path& file)
 {
     std::unique_ptr<InputFile> in;
     try {
@@ -54,18 +55,20 @@ std::string read_file(const std::filesystem::path& file)
     return text;
 }
 
-IniDocument load(const std::filesystem::path& file)
-{
-    return IniDocument::parse(read_file(file), display_path(file));
-}
-
-void write_atomically(const std::filesystem::path& file, std::string_view text)
+void write_settings_text(const std::filesystem::path& file, std::string_view text)
 {
     TempFile temp(file);
     OutputFile out(temp.path(), OutputFile::Mode::fresh, file);  // failures name the settings file
     out.put(text);
     out.close();
     temp.commit();
+}
+
+namespace {
+
+IniDocument load(const std::filesystem::path& file)
+{
+    return IniDocument::parse(read_settings_text(file), display_path(file));
 }
 
 std::string flag_text(bool flag)
@@ -140,7 +143,7 @@ void check_configfile(const std::filesystem::path& file)
         doc.set_raw(section, "toolchange", escape_percent(values.toolchange));
         doc.set_raw(section, "concatenate", flag_text(values.concatenate));
     }
-    write_atomically(file, doc.serialize(native_line_end));
+    write_settings_text(file, doc.serialize(native_line_end));
 }
 
 SettingValue config_read(std::string_view param, std::string_view section, const std::filesystem::path& file)
@@ -177,7 +180,7 @@ void config_save(std::string_view param, std::string_view value, std::string_vie
     IniDocument doc = load(file);
     doc.set_raw(section, info->key, escape_percent(value));  // throws for a missing section
     log(info->entry);
-    write_atomically(file, doc.serialize(native_line_end));
+    write_settings_text(file, doc.serialize(native_line_end));
 }
 
 std::optional<std::string> config_read_machine(const std::filesystem::path& file)
@@ -224,7 +227,7 @@ void config_save_machine_values(const std::vector<std::pair<std::string_view, st
         else
             doc.remove_key(machine_section, key);
     }
-    write_atomically(file, doc.serialize(native_line_end));
+    write_settings_text(file, doc.serialize(native_line_end));
 }
 
 StartupSettings read_startup_defaults(const std::filesystem::path& file)

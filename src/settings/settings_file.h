@@ -60,6 +60,13 @@ bool config_read_flag(std::string_view param, std::string_view section,
 // toolchange, concatenate, is the error.
 Settings read_settings(std::string_view section, const std::filesystem::path& file = settings_file_name);
 
+// The settings file's bytes; a file that doesn't exist is empty. Throws
+// FileError when it can't be read.
+std::string read_settings_text(const std::filesystem::path& file);
+// Replaces the settings file with `text` through a temporary beside it, so
+// a failure leaves it as it was. Throws FileError.
+void write_settings_text(const std::filesystem::path& file, std::string_view text);
+
 // Stores `value` under `param` in `section` (which must exist), logs the key's
 // update entry, then rewrites the file. Every "%" of the value is stored as
 // "%%", so the value reads back exactly as given.

@@ -1,6 +1,5 @@
 #include "settings/window_place_setting.h"
 
-#include "files/file_handles.h"
 #include "files/line_end.h"
 #include "settings/ini_document.h"
 
@@ -42,12 +41,9 @@ std::optional<int> whole_number(std::string_view word)
 std::optional<std::string> read_text(const std::filesystem::path& file)
 {
     try {
-        InputFile in(file);
-        std::string text;
-        char block[8192];
-        while (const std::size_t got = in.read(block, sizeof block))
-            text.append(block, got);
-        return text;
+        if (!std::filesystem::exists(file))
+            return std::nullopt;
+        return read_settings_text(file);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -112,11 +108,7 @@ bool store_window_place(std::string_view window, const WindowPlace& place, const
         doc->add_section(window_section);
     doc->set_raw(window_section, window, window_place_text(place));
     try {
-        TempFile temp(file);
-        OutputFile out(temp.path(), OutputFile::Mode::fresh, file);
-        out.put(doc->serialize(native_line_end));
-        out.close();
-        temp.commit();
+        write_settings_text(file, doc->serialize(native_line_end));
         return true;
     } catch (const std::exception&) {
         return false;
